@@ -1,0 +1,53 @@
+# Helpers shared by every folder of the suite.
+
+# tessaro_library(NAME [SHARED] SOURCES... [LIBS libs...])
+# A library whose headers are included as "folder/file.h" from the repository root.
+function(tessaro_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# tessaro_program(NAME SOURCES... [LIBS libs...])
+# A program the ./run script can start by name.
+function(tessaro_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESSARO_PROGRAMS ${name})
+endfunction()
+
+# tessaro_test(NAME SOURCES... [LIBS libs...] [ENV VAR=VALUE...])
+# One GoogleTest executable, its cases registered with CTest.
+# Every case runs with the Qt offscreen platform and a private runtime directory
+# for named objects, so cases may run in parallel.
+function(tessaro_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TESSARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+                                             TESSARO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+endfunction()
+
+# Writes bin/programs.txt, the list ./run shows.
+function(tessaro_write_program_list)
+  get_property(programs GLOBAL PROPERTY TESSARO_PROGRAMS)
+  list(SORT programs)
+  list(JOIN programs "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/programs.txt "${text}\n")
+endfunction()
