@@ -14,6 +14,10 @@
 
 namespace fs = std::filesystem;
 
+// glibc's newlocale keeps the LOCPATH search list it splits; the leak checker
+// of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 COUNTRYINFO query(const char* locale) {
