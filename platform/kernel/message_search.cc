@@ -24,13 +24,7 @@ bool isPlatformPath(std::string_view s) {
 
 // The host path of a platform path through the drive map.
 bool resolvePlatformPath(std::string_view path, std::string& host) {
-#if TESSARO_HAVE_DRIVE_MAP
     return DrvResolve(std::string(path).c_str(), host) == NO_ERROR;
-#else
-    (void)path;
-    (void)host;
-    return false;
-#endif
 }
 
 bool isRegularFile(const std::string& path) {

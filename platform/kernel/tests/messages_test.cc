@@ -188,6 +188,14 @@ TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
     std::string mixed = "/nonexistent;" + (dir_ / "a" / "b").string();
     EXPECT_EQ(fetchIn(dir_, mixed.c_str()), ok);
     EXPECT_EQ(fetchIn(dir_, "/nonexistent").substr(0, 4), "318|");
+    // Platform paths through the drive map, found case-insensitively.
+    setenv("TESSARO_DRIVE_Q", dir_.c_str(), 1);
+    EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\NOWHERE;q:\\A\\B"), ok);
+    EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\A\\B\\"), ok);
+    Fetched byPath = fetch(5, {}, "Q:\\A\\B\\QVMSG.MSG");
+    EXPECT_EQ(byPath.rc, NO_ERROR);
+    EXPECT_EQ(byPath.text, usage);
+    unsetenv("TESSARO_DRIVE_Q");
 
     auto dirs = tessaro::msg::dpathDirectories(" /x : /y ::");
     EXPECT_EQ(dirs, (std::vector<std::string>{"/x", "/y"}));
