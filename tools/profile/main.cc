@@ -29,7 +29,9 @@ int usage() {
     return 1;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // Fetches a value or a name list; false when missing.
 bool query(HINI ini, PCSZ app, PCSZ key, std::string& out) {
@@ -114,8 +116,10 @@ int setHex(HINI ini, const std::vector<std::string>& args) {
     std::string text;
     for (std::size_t i = 2; i < args.size(); ++i) text += args[i] + " ";
     std::string bytes;
-    if (!parseHex(text, bytes)) return fail("bad hex value " + quoted(text.substr(0, text.size() - 1)));
-    if (!PrfWriteProfileData(ini, args[0].c_str(), args[1].c_str(), bytes.data(), ULONG(bytes.size())))
+    if (!parseHex(text, bytes))
+        return fail("bad hex value " + quoted(text.substr(0, text.size() - 1)));
+    if (!PrfWriteProfileData(ini, args[0].c_str(), args[1].c_str(), bytes.data(),
+                             ULONG(bytes.size())))
         return fail("cannot write the profile");
     return 0;
 }
