@@ -7,6 +7,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/path_parse.h"
 #include "platform/kernel/tests/files_support.h"
+#include "platform/profile/profile.h"
 
 TEST(PathParse, AcceptsAndRefusesAsThePlatform) {
     struct Row {
@@ -165,4 +166,20 @@ TEST(FreeSpace, FromTheFileSystemOrInjected) {
     EXPECT_EQ(DosQueryFSInfo(19, 2, &fs, sizeof fs), ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosQueryFSInfo(19, FSIL_ALLOC, &fs, 4), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQueryFSInfo(27, FSIL_ALLOC, &fs, sizeof fs), ERROR_INVALID_DRIVE);
+}
+
+TEST(DriveMap, SystemProfileAndEnvironmentOverride) {
+    TempDrive fromEnv('T');
+    TempDrive fromProfile('U');
+    const std::string profile = fromEnv.host("system.ini");
+    ::setenv("TESSARO_SYSTEM_PROFILE", profile.c_str(), 1);
+    ::unsetenv("TESSARO_DRIVE_U");
+    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "U", fromProfile.root().c_str()));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "T", "/nonexistent/kftest"));
+    EXPECT_EQ(DrvHostRoot('u'), fromProfile.root());
+    EXPECT_EQ(DrvHostRoot('T'), fromEnv.root());  // the environment wins
+    std::string host;
+    ASSERT_EQ(DrvResolve("U:\\x.txt", host), NO_ERROR);
+    EXPECT_EQ(host, fromProfile.host("x.txt"));
+    ::unsetenv("TESSARO_SYSTEM_PROFILE");
 }
