@@ -22,8 +22,9 @@
 namespace {
 
 std::vector<std::string> splitList(const std::string& list) {
-    bool platform = list.find(';') != std::string::npos ||
-                    (list.size() >= 2 && std::isalpha(static_cast<unsigned char>(list[0])) && list[1] == ':');
+    bool platform =
+        list.find(';') != std::string::npos ||
+        (list.size() >= 2 && std::isalpha(static_cast<unsigned char>(list[0])) && list[1] == ':');
     char sep = platform ? ';' : ':';
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -39,8 +40,8 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 // Looks for name in dir; on success found holds the platform (or host) path.
-bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable, std::string& found,
-            std::string& host) {
+bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable,
+            std::string& found, std::string& host) {
     if (dir[0] == '/' && name.find_first_of("\\/") == std::string::npos) {
         // A host directory: the directory as written, the name in any case.
         std::string actual;
@@ -68,8 +69,8 @@ bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable
 
 }  // namespace
 
-APIRET SearchList(ULONG control, const std::string& list, const std::string& name, bool wantExecutable,
-                  std::string& found, std::string& host) {
+APIRET SearchList(ULONG control, const std::string& list, const std::string& name,
+                  bool wantExecutable, std::string& found, std::string& host) {
     if (control & SEARCH_CUR_DIRECTORY) {
         ResolvedPath r;
         if (ResolvePath(name, r) == NO_ERROR && r.exists) {

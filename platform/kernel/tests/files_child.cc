@@ -21,24 +21,27 @@ int main(int argc, char** argv) {
         HFILE f = 0;
         ULONG action = 0;
         ULONG mode = std::strtoul(argv[3], nullptr, 0) | std::strtoul(argv[4], nullptr, 0);
-        APIRET rc = DosOpen(argv[2], &f, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
-                            mode, nullptr);
+        APIRET rc = DosOpen(argv[2], &f, &action, 0, FILE_NORMAL,
+                            OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, mode, nullptr);
         std::string reply = std::to_string(rc) + "\n";
         ULONG done;
-        DosWrite(std::strtoul(argv[5], nullptr, 0), reply.data(), static_cast<ULONG>(reply.size()), &done);
+        DosWrite(std::strtoul(argv[5], nullptr, 0), reply.data(), static_cast<ULONG>(reply.size()),
+                 &done);
         char c;
         while (DosRead(std::strtoul(argv[6], nullptr, 0), &c, 1, &done) == NO_ERROR && done == 1) {
         }
         return 0;
     }
-    if (cmd == "copy" && argc == 4) return static_cast<int>(DosCopy(argv[2], argv[3], DCPY_EXISTING));
+    if (cmd == "copy" && argc == 4)
+        return static_cast<int>(DosCopy(argv[2], argv[3], DCPY_EXISTING));
     if (cmd == "args") {
         for (int i = 2; i < argc; ++i) std::printf("%s\n", argv[i]);
         return 0;
     }
     if (cmd == "write" && argc == 3) {
         ULONG done;
-        return static_cast<int>(DosWrite(1, argv[2], static_cast<ULONG>(std::strlen(argv[2])), &done));
+        return static_cast<int>(
+            DosWrite(1, argv[2], static_cast<ULONG>(std::strlen(argv[2])), &done));
     }
     if (cmd == "exit" && argc == 3) return std::atoi(argv[2]);
     if (cmd == "hold") {

@@ -18,10 +18,11 @@
 #include "platform/kernel/process.h"
 
 class TempDrive {
-public:
+  public:
     explicit TempDrive(char letter = 'S') : letter_(letter) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/kftest-XXXXXX";
+        std::string tmpl =
+            std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/kftest-XXXXXX";
         root_ = ::mkdtemp(tmpl.data());
         ::setenv(var().c_str(), root_.c_str(), 1);
     }
@@ -46,18 +47,21 @@ public:
     void mkdir(const std::string& rel) const { std::filesystem::create_directories(host(rel)); }
     std::vector<std::string> names(const std::string& rel = "") const {
         std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(host(rel))) out.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(host(rel)))
+            out.push_back(e.path().filename());
         std::sort(out.begin(), out.end());
         return out;
     }
 
-private:
+  private:
     std::string var() const { return std::string("TESSARO_DRIVE_") + letter_; }
     char letter_;
     std::string root_;
 };
 
-inline std::string childProgram() { return std::string(TESSARO_BIN_DIR) + "/kernel_files_child"; }
+inline std::string childProgram() {
+    return std::string(TESSARO_BIN_DIR) + "/kernel_files_child";
+}
 
 /// The platform's argument block: program name, NUL, arguments, NUL, NUL.
 inline std::string argBlock(const std::vector<std::string>& args) {
@@ -77,7 +81,8 @@ inline PID startChild(const std::vector<std::string>& args) {
     RESULTCODES rc{};
     char fail[256] = {};
     std::string block = argBlock(args);
-    if (DosExecPgm(fail, sizeof fail, EXEC_ASYNCRESULT, block.c_str(), nullptr, &rc, childProgram().c_str()) != NO_ERROR)
+    if (DosExecPgm(fail, sizeof fail, EXEC_ASYNCRESULT, block.c_str(), nullptr, &rc,
+                   childProgram().c_str()) != NO_ERROR)
         return 0;
     return rc.codeResult;
 }

@@ -18,8 +18,8 @@ namespace {
 
 constexpr ULONG kOpenAlways = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW;
 
-APIRET openFile(const std::string& path, HFILE& f, ULONG mode, ULONG flag = kOpenAlways, ULONG* action = nullptr,
-                ULONG attr = FILE_NORMAL) {
+APIRET openFile(const std::string& path, HFILE& f, ULONG mode, ULONG flag = kOpenAlways,
+                ULONG* action = nullptr, ULONG attr = FILE_NORMAL) {
     ULONG a = 0;
     APIRET rc = DosOpen(path.c_str(), &f, &a, 0, attr, flag, mode, nullptr);
     if (action != nullptr) *action = a;
@@ -28,15 +28,15 @@ APIRET openFile(const std::string& path, HFILE& f, ULONG mode, ULONG flag = kOpe
 
 // A helper process that holds one open of a file until told to let go.
 class Holder {
-public:
+  public:
     Holder(const std::string& path, ULONG access, ULONG share) {
         HFILE replyR, replyW, holdR, holdW;
         DosCreatePipe(&replyR, &replyW, 0);
         DosCreatePipe(&holdR, &holdW, 0);
         DosSetFHState(replyR, OPEN_FLAGS_NOINHERIT);
         DosSetFHState(holdW, OPEN_FLAGS_NOINHERIT);
-        pid_ = startChild({"open", path, std::to_string(access), std::to_string(share), std::to_string(replyW),
-                           std::to_string(holdR)});
+        pid_ = startChild({"open", path, std::to_string(access), std::to_string(share),
+                           std::to_string(replyW), std::to_string(holdR)});
         DosClose(replyW);
         DosClose(holdR);
         hold_ = holdW;
@@ -56,7 +56,7 @@ public:
         release();
     }
 
-private:
+  private:
     PID pid_ = 0;
     HFILE hold_ = 0;
     APIRET rc_ = 0;
@@ -97,7 +97,9 @@ TEST(Open, ActionsAndAccess) {
     ASSERT_EQ(DosClose(f), NO_ERROR);
     EXPECT_EQ(s.read("NEW.TXT"), "hello");
 
-    ASSERT_EQ(openFile(s.path("new.txt"), f, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, kOpenAlways, &action), NO_ERROR);
+    ASSERT_EQ(openFile(s.path("new.txt"), f, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE,
+                       kOpenAlways, &action),
+              NO_ERROR);
     EXPECT_EQ(action, FILE_EXISTED);
     EXPECT_EQ(DosWrite(f, "x", 1, &n), ERROR_ACCESS_DENIED);
     DosClose(f);
@@ -110,7 +112,9 @@ TEST(Open, ActionsAndAccess) {
     DosClose(f);
     EXPECT_EQ(s.read("NEW.TXT"), "");
 
-    EXPECT_EQ(openFile(s.path("NEW.TXT"), f, rw, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW), ERROR_OPEN_FAILED);
+    EXPECT_EQ(
+        openFile(s.path("NEW.TXT"), f, rw, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW),
+        ERROR_OPEN_FAILED);
     EXPECT_EQ(openFile(s.path("NONE.TXT"), f, rw, OPEN_ACTION_OPEN_IF_EXISTS), ERROR_OPEN_FAILED);
     EXPECT_EQ(openFile(s.path("NODIR\\X.TXT"), f, rw), ERROR_PATH_NOT_FOUND);
     s.mkdir("ADIR");
@@ -120,7 +124,8 @@ TEST(Open, ActionsAndAccess) {
     s.write("ro.txt", "keep");
     ::chmod(s.host("ro.txt").c_str(), 0444);
     EXPECT_EQ(openFile(s.path("RO.TXT"), f, rw), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(openFile(s.path("RO.TXT"), f, rw, OPEN_ACTION_REPLACE_IF_EXISTS), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(openFile(s.path("RO.TXT"), f, rw, OPEN_ACTION_REPLACE_IF_EXISTS),
+              ERROR_ACCESS_DENIED);
     EXPECT_EQ(s.read("ro.txt"), "keep");
 }
 
@@ -140,14 +145,17 @@ TEST(Open, BadInputGivesPlatformErrors) {
         {s.path(std::string(300, 'x')), kOpenAlways, rw, ERROR_FILENAME_EXCED_RANGE},
         {s.path(std::string(256, 'x')), kOpenAlways, rw, ERROR_FILENAME_EXCED_RANGE},
         {"Q:\\X", kOpenAlways, rw, ERROR_INVALID_DRIVE},
-        {s.path("OK"), kOpenAlways, OPEN_ACCESS_READWRITE, ERROR_INVALID_PARAMETER},  // no share mode
+        {s.path("OK"), kOpenAlways, OPEN_ACCESS_READWRITE,
+         ERROR_INVALID_PARAMETER},  // no share mode
         {s.path("OK"), kOpenAlways, 3 | OPEN_SHARE_DENYNONE, ERROR_INVALID_PARAMETER},
         {s.path("OK"), 0, rw, ERROR_INVALID_PARAMETER},
         {s.path("OK"), 0x03, rw, ERROR_INVALID_PARAMETER},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(DosOpen(row.name.c_str(), &f, &action, 0, 0, row.flag, row.mode, nullptr), row.rc) << row.name;
-    EXPECT_EQ(DosOpen(nullptr, &f, &action, 0, 0, kOpenAlways, rw, nullptr), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(DosOpen(row.name.c_str(), &f, &action, 0, 0, row.flag, row.mode, nullptr), row.rc)
+            << row.name;
+    EXPECT_EQ(DosOpen(nullptr, &f, &action, 0, 0, kOpenAlways, rw, nullptr),
+              ERROR_INVALID_PARAMETER);
     char buf[4];
     const HFILE bad = 987654;
     EXPECT_EQ(DosRead(bad, buf, 4, &n), ERROR_INVALID_HANDLE);
@@ -160,7 +168,8 @@ TEST(Open, BadInputGivesPlatformErrors) {
     EXPECT_EQ(DosQueryHType(bad, &type, &n), ERROR_INVALID_HANDLE);
     FILESTATUS3 st;
     EXPECT_EQ(DosQueryFileInfo(bad, FIL_STANDARD, &st, sizeof st), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(DosQueryPathInfo(s.path("NOFILE").c_str(), FIL_STANDARD, &st, sizeof st), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosQueryPathInfo(s.path("NOFILE").c_str(), FIL_STANDARD, &st, sizeof st),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(DosQueryPathInfo(s.path("").c_str(), FIL_STANDARD, &st, 4), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQueryPathInfo(s.path("").c_str(), 3, &st, sizeof st), ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosDelete(s.path("NOFILE").c_str()), ERROR_FILE_NOT_FOUND);
@@ -172,7 +181,9 @@ TEST(Open, DevicesAndHandleTypes) {
     TempDrive s;
     HFILE f;
     ULONG action, type, attr, n;
-    ASSERT_EQ(DosOpen("NUL", &f, &action, 0, 0, kOpenAlways, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr), NO_ERROR);
+    ASSERT_EQ(DosOpen("NUL", &f, &action, 0, 0, kOpenAlways,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr),
+              NO_ERROR);
     ASSERT_EQ(DosQueryHType(f, &type, &attr), NO_ERROR);
     EXPECT_EQ(type, HANDTYPE_DEVICE);
     EXPECT_EQ(attr, 0x8004u);
@@ -204,15 +215,17 @@ TEST(Sharing, ModesConflictAcrossProcesses) {
         bool allowed;
     };
     const Row rows[] = {
-        {R, DN, R, DN, true},    {R, DN, W, DN, true},    {W, DN, W, DN, true},    {RW, DN, RW, DN, true},
-        {R, DW, R, DW, true},    {R, DW, W, DN, false},   {R, DW, RW, DN, false},  {W, DN, R, DW, false},
-        {R, DR, R, DN, false},   {W, DR, R, DN, false},   {W, DR, W, DN, true},    {R, DN, W, DR, false},
-        {R, DRW, R, DN, false},  {W, DRW, W, DN, false},  {R, DN, R, DRW, false},  {W, DN, W, DW, false},
-        {W, DW, W, DN, false},   {W, DN, R, DR, true},
+        {R, DN, R, DN, true},   {R, DN, W, DN, true},   {W, DN, W, DN, true},
+        {RW, DN, RW, DN, true}, {R, DW, R, DW, true},   {R, DW, W, DN, false},
+        {R, DW, RW, DN, false}, {W, DN, R, DW, false},  {R, DR, R, DN, false},
+        {W, DR, R, DN, false},  {W, DR, W, DN, true},   {R, DN, W, DR, false},
+        {R, DRW, R, DN, false}, {W, DRW, W, DN, false}, {R, DN, R, DRW, false},
+        {W, DN, W, DW, false},  {W, DW, W, DN, false},  {W, DN, R, DR, true},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "first " << row.firstAccess << "/" << std::hex << row.firstShare
-                                        << " second " << row.secondAccess << "/" << row.secondShare);
+        SCOPED_TRACE(testing::Message()
+                     << "first " << row.firstAccess << "/" << std::hex << row.firstShare
+                     << " second " << row.secondAccess << "/" << row.secondShare);
         Holder holder(path, row.firstAccess, row.firstShare);
         ASSERT_EQ(holder.rc(), NO_ERROR);
         HFILE f;
@@ -231,11 +244,13 @@ TEST(Sharing, WithinOneProcessDupAndDeath) {
     const std::string path = s.path("ONE.DAT");
     HFILE a, b, dup = 0xFFFFFFFFu;
     ASSERT_EQ(openFile(path, a, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE), NO_ERROR);
-    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+              ERROR_SHARING_VIOLATION);
     // A duplicate keeps the open alive after the original closes.
     ASSERT_EQ(DosDupHandle(a, &dup), NO_ERROR);
     DosClose(a);
-    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+              ERROR_SHARING_VIOLATION);
     // An open file cannot be deleted or moved away.
     EXPECT_EQ(DosDelete(path.c_str()), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(DosMove(path.c_str(), s.path("TWO.DAT").c_str()), ERROR_SHARING_VIOLATION);
@@ -246,7 +261,8 @@ TEST(Sharing, WithinOneProcessDupAndDeath) {
     // A holder killed with SIGKILL leaves nothing locked.
     Holder holder(path, OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYREADWRITE);
     ASSERT_EQ(holder.rc(), NO_ERROR);
-    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+              ERROR_SHARING_VIOLATION);
     EXPECT_EQ(DosCopy(path.c_str(), s.path("COPY.DAT").c_str(), 0), ERROR_SHARING_VIOLATION);
     holder.kill();
     ASSERT_EQ(openFile(path, b, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), NO_ERROR);
@@ -270,7 +286,8 @@ TEST(Attributes, RoundTripThroughTheExtendedAttribute) {
         for (ULONG value : values) {
             FILESTATUS3 st = info(s.path(name));
             st.attrFile = value;
-            ASSERT_EQ(DosSetPathInfo(s.path(name).c_str(), FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
+            ASSERT_EQ(DosSetPathInfo(s.path(name).c_str(), FIL_STANDARD, &st, sizeof st, 0),
+                      NO_ERROR);
             EXPECT_EQ(info(s.path(name)).attrFile, value | dirBit) << name << " " << value;
             struct stat hs;
             ::stat(s.host(std::string(name) == "D" ? "d" : "a.txt").c_str(), &hs);
@@ -310,24 +327,28 @@ TEST(Dates, PackedValuesRoundTrip) {
     struct Row {
         USHORT year, month, day, hour, minute, second;
     };
-    const Row rows[] = {{1980, 1, 1, 0, 0, 0},   {2024, 2, 29, 13, 37, 58}, {1999, 12, 31, 23, 59, 58},
-                        {2038, 1, 19, 3, 14, 8}, {2107, 12, 31, 23, 59, 58}, {2001, 7, 4, 12, 0, 2}};
+    const Row rows[] = {{1980, 1, 1, 0, 0, 0},      {2024, 2, 29, 13, 37, 58},
+                        {1999, 12, 31, 23, 59, 58}, {2038, 1, 19, 3, 14, 8},
+                        {2107, 12, 31, 23, 59, 58}, {2001, 7, 4, 12, 0, 2}};
     for (const Row& row : rows) {
         FILESTATUS3 st = info(s.path("D.TXT"));
         st.fdateLastWrite = FDATE{static_cast<USHORT>(row.day), static_cast<USHORT>(row.month),
                                   static_cast<USHORT>(row.year - 1980)};
-        st.ftimeLastWrite = FTIME{static_cast<USHORT>(row.second / 2), static_cast<USHORT>(row.minute),
-                                  static_cast<USHORT>(row.hour)};
+        st.ftimeLastWrite = FTIME{static_cast<USHORT>(row.second / 2),
+                                  static_cast<USHORT>(row.minute), static_cast<USHORT>(row.hour)};
         const USHORT date = FDateValue(st.fdateLastWrite), time = FTimeValue(st.ftimeLastWrite);
         EXPECT_EQ(date, (row.year - 1980) * 512 + row.month * 32 + row.day);
         EXPECT_EQ(time, row.hour * 2048 + row.minute * 32 + row.second / 2);
-        ASSERT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
+        ASSERT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0),
+                  NO_ERROR);
         FILESTATUS3 back = info(s.path("D.TXT"));
-        EXPECT_EQ(FDateValue(back.fdateLastWrite), date) << row.year << "-" << row.month << "-" << row.day;
+        EXPECT_EQ(FDateValue(back.fdateLastWrite), date)
+            << row.year << "-" << row.month << "-" << row.day;
         EXPECT_EQ(FTimeValue(back.ftimeLastWrite), time);
         // The same dates through an open handle.
         HFILE f;
-        ASSERT_EQ(openFile(s.path("D.TXT"), f, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), NO_ERROR);
+        ASSERT_EQ(openFile(s.path("D.TXT"), f, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE),
+                  NO_ERROR);
         FILESTATUS3 byHandle{};
         ASSERT_EQ(DosQueryFileInfo(f, FIL_STANDARD, &byHandle, sizeof byHandle), NO_ERROR);
         EXPECT_EQ(FDateValue(byHandle.fdateLastWrite), date);
@@ -336,9 +357,11 @@ TEST(Dates, PackedValuesRoundTrip) {
     }
     FILESTATUS3 st = info(s.path("D.TXT"));
     st.fdateLastWrite = FDATE{31, 2, 20};
-    EXPECT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0),
+              ERROR_INVALID_PARAMETER);
     st.fdateLastWrite = FDATE{1, 13, 20};
-    EXPECT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosSetPathInfo(s.path("D.TXT").c_str(), FIL_STANDARD, &st, sizeof st, 0),
+              ERROR_INVALID_PARAMETER);
     // A zero date leaves the date alone.
     const USHORT before = FDateValue(info(s.path("D.TXT")).fdateLastWrite);
     st = FILESTATUS3{};

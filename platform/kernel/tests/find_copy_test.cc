@@ -31,7 +31,8 @@ std::vector<Found> entries(const void* buffer, ULONG count) {
     for (ULONG i = 0; i < count; ++i) {
         FILEFINDBUF3 e;
         std::memcpy(&e, p, offsetof(FILEFINDBUF3, achName));
-        out.push_back({std::string(p + offsetof(FILEFINDBUF3, achName), e.cchName), e.attrFile, e.cbFile});
+        out.push_back(
+            {std::string(p + offsetof(FILEFINDBUF3, achName), e.cchName), e.attrFile, e.cbFile});
         if (i + 1 < count) {
             EXPECT_NE(e.oNextEntryOffset, 0u);
             EXPECT_EQ(e.oNextEntryOffset % 4, 0u);
@@ -44,12 +45,14 @@ std::vector<Found> entries(const void* buffer, ULONG count) {
 }
 
 // All names a search yields, fetched `block` entries at a time.
-std::vector<std::string> findAll(const std::string& spec, ULONG attr, ULONG block = 64, APIRET* first = nullptr) {
+std::vector<std::string> findAll(const std::string& spec, ULONG attr, ULONG block = 64,
+                                 APIRET* first = nullptr) {
     std::vector<std::string> names;
     std::vector<char> buf(block * sizeof(FILEFINDBUF3));
     HDIR dir = HDIR_CREATE;
     ULONG count = block;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, attr, buf.data(), static_cast<ULONG>(buf.size()), &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(spec.c_str(), &dir, attr, buf.data(), static_cast<ULONG>(buf.size()),
+                             &count, FIL_STANDARD);
     if (first != nullptr) *first = rc;
     while (rc == NO_ERROR) {
         EXPECT_LE(count, block);
@@ -96,7 +99,9 @@ TEST(Find, PatternsAttributesAndBlocks) {
         {s.path("*.*"), FILE_NORMAL, {"a.txt", "B.TXT", "c"}},
         {s.path("*.TXT"), FILE_NORMAL, {"a.txt", "B.TXT"}},
         {s.path("*"), FILE_HIDDEN, {"a.txt", "B.TXT", "c", "h.txt"}},
-        {s.path("*"), all, {"a.txt", "B.TXT", "c", "h.txt", "s.txt", "Sub"}},  // no "." at a drive root
+        {s.path("*"),
+         all,
+         {"a.txt", "B.TXT", "c", "h.txt", "s.txt", "Sub"}},  // no "." at a drive root
         {s.path("*"), FILE_DIRECTORY | MUST_HAVE_DIRECTORY, {"Sub"}},
         {s.path("*"), all | MUST_HAVE_READONLY, {"s.txt"}},
         {s.path("sub\\*.*"), FILE_DIRECTORY, {".", "..", "inner.txt"}},
@@ -113,7 +118,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
     std::vector<char> buf(4096);
     HDIR dir = HDIR_SYSTEM;
     ULONG count = 2;
-    ASSERT_EQ(DosFindFirst(s.path("*").c_str(), &dir, all, buf.data(), 4096, &count, FIL_STANDARD), NO_ERROR);
+    ASSERT_EQ(DosFindFirst(s.path("*").c_str(), &dir, all, buf.data(), 4096, &count, FIL_STANDARD),
+              NO_ERROR);
     ASSERT_EQ(count, 2u);
     std::vector<Found> two = entries(buf.data(), count);
     EXPECT_EQ(two[1].name, "B.TXT");
@@ -132,7 +138,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
     // A buffer too small for even one entry.
     dir = HDIR_CREATE;
     count = 1;
-    EXPECT_EQ(DosFindFirst(s.path("*").c_str(), &dir, 0, buf.data(), 20, &count, FIL_STANDARD), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosFindFirst(s.path("*").c_str(), &dir, 0, buf.data(), 20, &count, FIL_STANDARD),
+              ERROR_BUFFER_OVERFLOW);
 
     APIRET rc;
     findAll(s.path("*.NONE"), all, 64, &rc);
@@ -143,7 +150,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
     EXPECT_EQ(DosFindNext(12345, buf.data(), 4096, &count), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosFindClose(12345), ERROR_INVALID_HANDLE);
     dir = HDIR_CREATE;
-    EXPECT_EQ(DosFindFirst(s.path("*").c_str(), &dir, 0, buf.data(), 4096, &count, 2), ERROR_INVALID_LEVEL);
+    EXPECT_EQ(DosFindFirst(s.path("*").c_str(), &dir, 0, buf.data(), 4096, &count, 2),
+              ERROR_INVALID_LEVEL);
 }
 
 TEST(Copy, ReplacesWithContentsDatesAndAttributes) {
@@ -157,24 +165,29 @@ TEST(Copy, ReplacesWithContentsDatesAndAttributes) {
     st.attrFile = FILE_HIDDEN | FILE_READONLY;
     ASSERT_EQ(DosSetPathInfo(s.path("SRC.DAT").c_str(), FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
 
-    EXPECT_EQ(DosCopy(s.path("SRC.DAT").c_str(), s.path("DST.DAT").c_str(), 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosCopy(s.path("SRC.DAT").c_str(), s.path("DST.DAT").c_str(), 0),
+              ERROR_ACCESS_DENIED);
     EXPECT_EQ(s.read("dst.dat"), "old");
-    ASSERT_EQ(DosCopy(s.path("src.dat").c_str(), s.path("dst.DAT").c_str(), DCPY_EXISTING), NO_ERROR);
+    ASSERT_EQ(DosCopy(s.path("src.dat").c_str(), s.path("dst.DAT").c_str(), DCPY_EXISTING),
+              NO_ERROR);
     EXPECT_EQ(s.read("dst.dat"), "new contents");
     FILESTATUS3 copied{};
-    ASSERT_EQ(DosQueryPathInfo(s.path("DST.DAT").c_str(), FIL_STANDARD, &copied, sizeof copied), NO_ERROR);
+    ASSERT_EQ(DosQueryPathInfo(s.path("DST.DAT").c_str(), FIL_STANDARD, &copied, sizeof copied),
+              NO_ERROR);
     EXPECT_EQ(FDateValue(copied.fdateLastWrite), FDateValue(st.fdateLastWrite));
     EXPECT_EQ(FTimeValue(copied.ftimeLastWrite), FTimeValue(st.ftimeLastWrite));
     EXPECT_EQ(copied.attrFile, FILE_HIDDEN | FILE_READONLY);
     // The target is now read-only: replacing it is refused.
-    EXPECT_EQ(DosCopy(s.path("SRC.DAT").c_str(), s.path("DST.DAT").c_str(), DCPY_EXISTING), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosCopy(s.path("SRC.DAT").c_str(), s.path("DST.DAT").c_str(), DCPY_EXISTING),
+              ERROR_ACCESS_DENIED);
     // Into a directory, under the source's name; appending.
     s.mkdir("into");
     ASSERT_EQ(DosCopy(s.path("SRC.DAT").c_str(), s.path("INTO").c_str(), 0), NO_ERROR);
     EXPECT_EQ(s.read("into/src.dat"), "new contents");
     s.write("log.txt", "one;");
     s.write("more.txt", "two;");
-    ASSERT_EQ(DosCopy(s.path("MORE.TXT").c_str(), s.path("LOG.TXT").c_str(), DCPY_APPEND), NO_ERROR);
+    ASSERT_EQ(DosCopy(s.path("MORE.TXT").c_str(), s.path("LOG.TXT").c_str(), DCPY_APPEND),
+              NO_ERROR);
     EXPECT_EQ(s.read("log.txt"), "one;two;");
     EXPECT_EQ(s.names(), (Names{"dst.dat", "into", "log.txt", "more.txt", "src.dat"}));
 }
@@ -198,7 +211,8 @@ TEST(Copy, KilledCopierLeavesOldTargetWhole) {
     ::close(fifo);
     EXPECT_EQ(s.read("target.dat"), old);
     EXPECT_EQ(s.names(), (Names{"source.fifo", "target.dat"}));
-    EXPECT_EQ(findAll(s.path("*"), FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY), (Names{"source.fifo", "target.dat"}));
+    EXPECT_EQ(findAll(s.path("*"), FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY),
+              (Names{"source.fifo", "target.dat"}));
 }
 
 TEST(Copy, DiskFullReportedAndOldTargetKept) {
@@ -213,7 +227,9 @@ TEST(Copy, DiskFullReportedAndOldTargetKept) {
     const std::string old(8000, 'O');
     s.write("small/target.dat", old);
     s.write("big.dat", std::string(1 << 20, 'B'));
-    EXPECT_EQ(DosCopy(s.path("BIG.DAT").c_str(), s.path("SMALL\\TARGET.DAT").c_str(), DCPY_EXISTING), ERROR_DISK_FULL);
+    EXPECT_EQ(
+        DosCopy(s.path("BIG.DAT").c_str(), s.path("SMALL\\TARGET.DAT").c_str(), DCPY_EXISTING),
+        ERROR_DISK_FULL);
     EXPECT_EQ(s.read("small/target.dat"), old);
     EXPECT_EQ(s.names("small"), (Names{"target.dat"}));
     // A plain write that runs out of room is short and says so by its count.
@@ -238,9 +254,11 @@ TEST(MoveDeleteDirs, PlatformRules) {
     EXPECT_EQ(DosMove(s.path("A.TXT").c_str(), s.path("BIN\\A.TXT").c_str()), ERROR_ACCESS_DENIED);
     ASSERT_EQ(DosMove(s.path("A.TXT").c_str(), s.path("BIN\\B.TXT").c_str()), NO_ERROR);
     EXPECT_EQ(s.read("bin/B.TXT"), "a");
-    ASSERT_EQ(DosMove(s.path("BIN\\B.TXT").c_str(), s.path("BIN\\b.txt").c_str()), NO_ERROR);  // case only
+    ASSERT_EQ(DosMove(s.path("BIN\\B.TXT").c_str(), s.path("BIN\\b.txt").c_str()),
+              NO_ERROR);  // case only
     EXPECT_EQ(s.names("bin"), (Names{"a.txt", "b.txt"}));
-    EXPECT_EQ(DosMove(s.path("BIN\\b.txt").c_str(), s.path("NODIR\\b.txt").c_str()), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosMove(s.path("BIN\\b.txt").c_str(), s.path("NODIR\\b.txt").c_str()),
+              ERROR_PATH_NOT_FOUND);
 
     EXPECT_EQ(DosCreateDir(s.path("EMPTY").c_str(), nullptr), ERROR_ACCESS_DENIED);
     EXPECT_EQ(DosCreateDir(s.path("NO\\DEEPER").c_str(), nullptr), ERROR_PATH_NOT_FOUND);

@@ -56,14 +56,28 @@ TEST(PathParse, Wildcards) {
         bool match;
     };
     const Row rows[] = {
-        {"*", "anything.at.all", true},     {"*.*", "NODOT", true},       {"*.*", "a.b", true},
-        {"*.TXT", "readme.txt", true},      {"*.TXT", "readme.txt2", false}, {"A?C", "ABC", true},
-        {"A?C", "AC", false},               {"A?C", "A.C", false},        {"AB?", "AB", true},
-        {"A?.TXT", "A.TXT", true},          {"FOO.*", "FOO", true},       {"FOO.*", "FOOBAR", false},
-        {"*.*", ".", true},                 {"*.*", "..", true},          {"a*b*c", "aXXbYYc", true},
-        {"a*b*c", "aXXbYY", false},         {"???", "abcd", false},       {"", "", true},
+        {"*", "anything.at.all", true},
+        {"*.*", "NODOT", true},
+        {"*.*", "a.b", true},
+        {"*.TXT", "readme.txt", true},
+        {"*.TXT", "readme.txt2", false},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"A?C", "A.C", false},
+        {"AB?", "AB", true},
+        {"A?.TXT", "A.TXT", true},
+        {"FOO.*", "FOO", true},
+        {"FOO.*", "FOOBAR", false},
+        {"*.*", ".", true},
+        {"*.*", "..", true},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"???", "abcd", false},
+        {"", "", true},
     };
-    for (const Row& row : rows) EXPECT_EQ(MatchWildcard(row.pattern, row.name), row.match) << row.pattern << " " << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(MatchWildcard(row.pattern, row.name), row.match)
+            << row.pattern << " " << row.name;
 }
 
 TEST(Resolve, CaseInsensitiveWithDeterministicChoice) {
@@ -161,7 +175,8 @@ TEST(FreeSpace, FromTheFileSystemOrInjected) {
     EXPECT_GT(fs.cUnit, 0u);
     ::setenv("TESSARO_FREE_SPACE_S", "1048576", 1);
     ASSERT_EQ(DosQueryFSInfo(19, FSIL_ALLOC, &fs, sizeof fs), NO_ERROR);
-    EXPECT_EQ(static_cast<unsigned long long>(fs.cUnitAvail) * fs.cSectorUnit * fs.cbSector, 1048576ull);
+    EXPECT_EQ(static_cast<unsigned long long>(fs.cUnitAvail) * fs.cSectorUnit * fs.cbSector,
+              1048576ull);
     ::unsetenv("TESSARO_FREE_SPACE_S");
     EXPECT_EQ(DosQueryFSInfo(19, 2, &fs, sizeof fs), ERROR_INVALID_LEVEL);
     EXPECT_EQ(DosQueryFSInfo(19, FSIL_ALLOC, &fs, 4), ERROR_BUFFER_OVERFLOW);
@@ -174,7 +189,8 @@ TEST(DriveMap, SystemProfileAndEnvironmentOverride) {
     const std::string profile = fromEnv.host("system.ini");
     ::setenv("TESSARO_SYSTEM_PROFILE", profile.c_str(), 1);
     ::unsetenv("TESSARO_DRIVE_U");
-    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "U", fromProfile.root().c_str()));
+    ASSERT_TRUE(
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "U", fromProfile.root().c_str()));
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "T", "/nonexistent/kftest"));
     EXPECT_EQ(DrvHostRoot('u'), fromProfile.root());
     EXPECT_EQ(DrvHostRoot('T'), fromEnv.root());  // the environment wins

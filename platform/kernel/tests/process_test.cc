@@ -24,7 +24,8 @@ std::string runCaptured(const std::vector<std::string>& args, RESULTCODES& resul
     EXPECT_EQ(DosDupHandle(w, &out), NO_ERROR);
     std::string block = argBlock(args);
     char fail[64];
-    APIRET rc = DosExecPgm(fail, sizeof fail, EXEC_SYNC, block.c_str(), nullptr, &result, childProgram().c_str());
+    APIRET rc = DosExecPgm(fail, sizeof fail, EXEC_SYNC, block.c_str(), nullptr, &result,
+                           childProgram().c_str());
     HFILE one = 1;
     DosDupHandle(saved, &one);
     DosClose(saved);
@@ -42,7 +43,8 @@ std::string runCaptured(const std::vector<std::string>& args, RESULTCODES& resul
 
 TEST(Exec, ArgumentsExitCodesAndCapture) {
     RESULTCODES result{};
-    EXPECT_EQ(runCaptured({"args", "one", "\"two words\"", "", "three\tfour"}, result), "one\ntwo words\nthree\nfour\n");
+    EXPECT_EQ(runCaptured({"args", "one", "\"two words\"", "", "three\tfour"}, result),
+              "one\ntwo words\nthree\nfour\n");
     EXPECT_EQ(result.codeTerminate, TC_EXIT);
     EXPECT_EQ(runCaptured({"write", "captured"}, result), "captured");
     runCaptured({"exit", "7"}, result);
@@ -85,7 +87,8 @@ TEST(Exec, WaitKillAndFailures) {
     ASSERT_NE(pid, 0u);
     RESULTCODES result{};
     PID got = 0;
-    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &result, &got, pid), ERROR_CHILD_NOT_COMPLETE);
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &result, &got, pid),
+              ERROR_CHILD_NOT_COMPLETE);
     ASSERT_EQ(DosKillProcess(DKP_PROCESS, pid), NO_ERROR);
     ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &result, &got, pid), NO_ERROR);
     EXPECT_EQ(got, pid);
@@ -96,13 +99,16 @@ TEST(Exec, WaitKillAndFailures) {
 
     char fail[64] = {};
     const char args[] = "x\0\0";
-    EXPECT_EQ(DosExecPgm(fail, sizeof fail, EXEC_SYNC, args, nullptr, &result, "/nonexistent/kftest-prog"),
+    EXPECT_EQ(DosExecPgm(fail, sizeof fail, EXEC_SYNC, args, nullptr, &result,
+                         "/nonexistent/kftest-prog"),
               ERROR_FILE_NOT_FOUND);
     EXPECT_STREQ(fail, "/nonexistent/kftest-prog");
-    EXPECT_EQ(DosExecPgm(fail, sizeof fail, EXEC_SYNC, args, nullptr, &result, "kftest-no-such-program"),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        DosExecPgm(fail, sizeof fail, EXEC_SYNC, args, nullptr, &result, "kftest-no-such-program"),
+        ERROR_FILE_NOT_FOUND);
     // A bare name is looked up along PATH.
-    EXPECT_EQ(DosExecPgm(fail, sizeof fail, EXEC_SYNC, "true\0\0", nullptr, &result, "true"), NO_ERROR);
+    EXPECT_EQ(DosExecPgm(fail, sizeof fail, EXEC_SYNC, "true\0\0", nullptr, &result, "true"),
+              NO_ERROR);
     EXPECT_EQ(result.codeResult, 0u);
 }
 
@@ -154,13 +160,15 @@ TEST(SearchPath, PlatformAndHostLists) {
         {SEARCH_ENVIRONMENT, "KFTEST_UNSET_VARIABLE", "x", ERROR_ENVVAR_NOT_FOUND, ""},
         {SEARCH_PATH, "S:\\BIN", "tool.exe", NO_ERROR, "S:\\bin\\tool.exe"},
         {SEARCH_PATH, "S:\\BIN", "bad|name", ERROR_INVALID_NAME, ""},
-        {SEARCH_CUR_DIRECTORY | SEARCH_ENVIRONMENT, "KFTEST_PLATFORM", "HERE.TXT", NO_ERROR, "S:\\here.txt"},
+        {SEARCH_CUR_DIRECTORY | SEARCH_ENVIRONMENT, "KFTEST_PLATFORM", "HERE.TXT", NO_ERROR,
+         "S:\\here.txt"},
         {SEARCH_ENVIRONMENT, "KFTEST_PLATFORM", "HERE.TXT", ERROR_FILE_NOT_FOUND, ""},
     };
     ASSERT_EQ(DosSetDefaultDisk(19), NO_ERROR);
     ASSERT_EQ(DosSetCurrentDir("S:\\"), NO_ERROR);
     for (const Row& row : rows) {
-        EXPECT_EQ(DosSearchPath(row.control, row.path, row.name, buf, sizeof buf), row.rc) << row.name;
+        EXPECT_EQ(DosSearchPath(row.control, row.path, row.name, buf, sizeof buf), row.rc)
+            << row.name;
         if (row.rc == NO_ERROR) {
             EXPECT_EQ(std::string(reinterpret_cast<char*>(buf)), row.found);
         }
