@@ -1,6 +1,8 @@
 // The profile is looked for in the current directory, then along DPATH.
 #include "mirror/common/frontend.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,10 +23,24 @@ APIRET openProfile(const std::string& name, HFILE& file) {
     return DosOpen(name.c_str(), &file, &action, 0, FILE_NORMAL, kReadFlags, kReadMode, nullptr);
 }
 
+// A plain name is looked for in the process's working directory, also when
+// that lies outside every mapped drive.
+std::string inWorkingDirectory(const std::string& name) {
+    const bool plain = !name.empty() && name[0] != '\\' && name[0] != '/' &&
+                       !(name.size() >= 2 && name[1] == ':');
+    char cwd[4096];
+    if (!plain || ::getcwd(cwd, sizeof cwd) == nullptr) return name;
+    return std::string(cwd) + "/" + name;
+}
+
 // Opens the profile, searching along DPATH when it is not in the current directory.
 HFILE findProfile(std::string& name) {
     HFILE file = 0;
-    if (openProfile(name, file) == NO_ERROR) return file;
+    const std::string here = inWorkingDirectory(name);
+    if (openProfile(here, file) == NO_ERROR) {
+        name = here;
+        return file;
+    }
     PCSZ dpath = nullptr;
     const APIRET rc = DosScanEnv("DPATH", &dpath);
     if (rc != NO_ERROR) QvAbort(21, 21, {std::to_string(rc)});

@@ -67,7 +67,10 @@ std::string QvFormatMessage(int number, const std::vector<std::string>& inserts)
     if (rc == NO_ERROR && length <= sizeof buffer) {
         text.assign(buffer, length);
     } else {
-        text = insert(QvMessageText(number), inserts);
+        // As the message service gives it: component, number and class first.
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "QV_%04dE: ", number);
+        text = prefix + insert(QvMessageText(number), inserts);
     }
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
