@@ -186,6 +186,8 @@ APIRET QvCopyWithAttributes(const std::string& source, const std::string& target
     FILESTATUS3 old{};
     const bool existed =
         DosQueryPathInfo(target.c_str(), FIL_STANDARD, &old, sizeof old) == NO_ERROR;
+    // A directory of that name stays; the copy must not land inside it.
+    if (existed && (old.attrFile & FILE_DIRECTORY)) return ERROR_ACCESS_DENIED;
     if (existed && (old.attrFile & FILE_READONLY)) setAttributes(target, FILE_ARCHIVED);
 
     rc = DosCopy(source.c_str(), target.c_str(), DCPY_EXISTING);
