@@ -35,7 +35,7 @@ constexpr std::string_view kRun =
     "Empty directory deleted T:\\GONE\n"
     "Searching s:\\lower\n"
     "Target Disk Full.\n"
-    "SYS0002: noise with a colon\n"
+    "C:\\DATA passed over\n"
     "something else\n";
 
 }  // namespace
@@ -78,7 +78,7 @@ TEST(QvStatistics, QuietAndVerbose) {
     EXPECT_NE(verbose.find("Searching S:\\\n"), std::string::npos);
     EXPECT_NE(verbose.find("Bytes Created: 100\n"), std::string::npos);
     EXPECT_NE(verbose.find("something else\n"), std::string::npos);
-    EXPECT_EQ(verbose.find("SYS0002"), std::string::npos);
+    EXPECT_EQ(verbose.find("passed over"), std::string::npos);
 }
 
 TEST(QvStatistics, IdenticalDrives) {
