@@ -244,3 +244,19 @@ TEST_F(QvMirror, SourceFileReplacingATargetDirectoryReportsAndConverges) {
     EXPECT_TRUE(hasLine(r.out, "Bytes Created: 9")) << r.out;
     EXPECT_EQ(slurp(tgt / "clash"), "file now\n");
 }
+
+TEST_F(QvMirror, NestedDrivesNeverMirrorIntoThemselves) {
+    spit(src / "a.txt", "a");
+    fs::create_directories(src / "backup");
+    const Result r = run("qvmirror", "S: T:", "TESSARO_DRIVE_T='" + (src / "backup").string() + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(src / "backup" / "a.txt"));
+    EXPECT_FALSE(fs::exists(src / "backup" / "backup"));
+
+    // The source inside the target: its files are not moved to the wastebin.
+    const Result back = run("qvmirror", "S: T:", "TESSARO_DRIVE_S='" + (src / "backup").string() +
+                                                     "' TESSARO_DRIVE_T='" + src.string() + "'");
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_TRUE(fs::exists(src / "backup" / "a.txt"));
+    EXPECT_EQ(back.out.find("Moving"), std::string::npos) << back.out;
+}
