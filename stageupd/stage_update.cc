@@ -31,12 +31,19 @@ std::string FindFile(const std::string& directory, const char* name) {
     FILEFINDBUF3 found{};
     ULONG count = 1;
     if (::DosFindFirst(spec.c_str(), &dir, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED, &found,
-                       sizeof found, &count, FIL_STANDARD) != NO_ERROR) {
+                       sizeof found, &count, FIL_STANDARD) == NO_ERROR) {
+        ::DosFindClose(dir);
+        if (count == 0) return {};
+        return directory + "/" + std::string(found.achName, found.cchName);
+    }
+    // The kernel's find does not search host directories: take the name as written.
+    FILESTATUS3 status{};
+    if (!directory.starts_with('/') ||
+        ::DosQueryPathInfo(spec.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+        (status.attrFile & (FILE_SYSTEM | FILE_DIRECTORY)) != 0) {
         return {};
     }
-    ::DosFindClose(dir);
-    if (count == 0) return {};
-    return directory + "/" + std::string(found.achName, found.cchName);
+    return spec;
 }
 
 bool OpenFailureLog(const std::string& directory, HFILE* file) {

@@ -105,11 +105,11 @@ protected:
         }
     }
 
-    // Runs the update in-process; returns what it printed.
+    // Runs the update in-process on the program folder S:\PROG; returns what it printed.
     static std::string Run(int* exitCode) {
         fs::path out = root_ / "stdout.txt";
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        *exitCode = stage::StageRun((root_ / "PROG").string(), HFILE(fd));
+        *exitCode = stage::StageRun("S:\\PROG", HFILE(fd));
         close(fd);
         std::string text = ReadAll(out);
         fs::remove(out);
