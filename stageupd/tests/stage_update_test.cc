@@ -238,6 +238,25 @@ TEST_F(StageRunTest, FindsTheLogWhateverTheCaseOfItsName) {
     EXPECT_FALSE(fs::exists(root_ / "PROG/coustage.log"));
 }
 
+// A log held open by its writer (no sharing) is reported and kept for the next run.
+TEST_F(StageRunTest, LogInUseIsKept) {
+    Create({"APP/B.DLL", "y"});
+    std::ofstream(root_ / "PROG/COUSTAGE.LOG") << "Delete|S:\\APP\\B.DLL\n";
+    HFILE writer = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen("S:\\PROG\\COUSTAGE.LOG", &writer, &action, 0, FILE_NORMAL,
+                      OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE,
+                      nullptr),
+              NO_ERROR);
+    int exitCode = -1;
+    EXPECT_EQ(Run(&exitCode), kBanner + "Couldn't open log file, no files updated.\n");
+    DosClose(writer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadAll(root_ / "PROG/STAGEERR.LOG"), "  COUSTAGE.LOG missing\n");
+    EXPECT_TRUE(fs::exists(root_ / "PROG/COUSTAGE.LOG"));
+    EXPECT_TRUE(fs::exists(root_ / "APP/B.DLL"));
+}
+
 // The program itself, copied into its own folder, finds the logs beside it.
 TEST_F(StageRunTest, ProgramUsesItsOwnFolder) {
     fs::copy_file(fs::path(TESSARO_BIN_DIR) / "stageupd", root_ / "PROG/stageupd");
