@@ -8,7 +8,6 @@ void LogLineSplitter::feed(std::string_view chunk, std::vector<LogLine>& out) {
             endLine(out);
             continue;
         }
-        started_ = true;
         ++length_;
         if (c == '\0') hasNul_ = true;
         // One byte beyond the limit is kept so that a CR before LF can still be dropped.
@@ -17,7 +16,7 @@ void LogLineSplitter::feed(std::string_view chunk, std::vector<LogLine>& out) {
 }
 
 void LogLineSplitter::finish(std::vector<LogLine>& out) {
-    if (started_) endLine(out);
+    if (length_ > 0) endLine(out);
 }
 
 void LogLineSplitter::endLine(std::vector<LogLine>& out) {
@@ -40,7 +39,6 @@ void LogLineSplitter::endLine(std::vector<LogLine>& out) {
     pending_.clear();
     length_ = 0;
     hasNul_ = false;
-    started_ = false;
 }
 
 namespace {

@@ -43,7 +43,6 @@ private:
     std::string pending_;
     std::size_t length_ = 0;  // bytes of the current line seen so far
     bool hasNul_ = false;
-    bool started_ = false;  // a byte of the current line has been seen
     unsigned number_ = 0;
 };
 
