@@ -26,7 +26,7 @@ const std::string kBanner = "Gatewick for Windows file update program running...
 constexpr const char* kDir = "<dir>";
 
 // A file under S: by its path there ("APP/A.DLL"); content null = absent.
-struct FileSpec {
+struct FileEntry {
     const char* path;
     const char* content;
     ULONG attributes = FILE_ARCHIVED;
@@ -67,7 +67,7 @@ protected:
         return name;
     }
 
-    static void Create(const FileSpec& file) {
+    static void Create(const FileEntry& file) {
         fs::path host = root_ / file.path;
         fs::create_directories(host.parent_path());
         if (std::string_view(file.content) == kDir) {
@@ -83,7 +83,7 @@ protected:
             << file.path;
     }
 
-    static void Expect(const FileSpec& file, const char* row) {
+    static void Expect(const FileEntry& file, const char* row) {
         fs::path host = root_ / file.path;
         if (!file.content) {
             EXPECT_FALSE(fs::exists(host)) << row << ": " << file.path << " should be gone";
@@ -121,11 +121,11 @@ protected:
 
 struct Row {
     const char* name;
-    std::vector<FileSpec> before;
+    std::vector<FileEntry> before;
     std::optional<std::string> log;  // COUSTAGE.LOG
     std::string out;
     std::string failures;  // STAGEERR.LOG afterwards; "" when it must not exist
-    std::vector<FileSpec> after;
+    std::vector<FileEntry> after;
 };
 
 TEST_F(StageRunTest, Table) {
@@ -214,7 +214,7 @@ TEST_F(StageRunTest, Table) {
     };
     for (const Row& row : rows) {
         Reset();
-        for (const FileSpec& file : row.before) Create(file);
+        for (const FileEntry& file : row.before) Create(file);
         if (row.log) std::ofstream(root_ / "PROG/COUSTAGE.LOG", std::ios::binary) << *row.log;
         int exitCode = -1;
         EXPECT_EQ(Run(&exitCode), row.out) << row.name;
@@ -226,7 +226,7 @@ TEST_F(StageRunTest, Table) {
         } else {
             EXPECT_EQ(ReadAll(failures), row.failures) << row.name;
         }
-        for (const FileSpec& file : row.after) Expect(file, row.name);
+        for (const FileEntry& file : row.after) Expect(file, row.name);
     }
 }
 
