@@ -158,11 +158,11 @@ TEST_F(MessageFiles, CompilerReportsSourceErrorsWithLineNumbers) {
 TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
     std::string printed;
     ASSERT_EQ(msgc("component QV_\r\n5 E Usage:  qv sourcedrive: targetdrive: [@filename.pro]\r\n",
-                   dir_ / "a" / "b" / "QvMsg.Msg", printed),
+                   dir_ / "a" / "b" / "KtMsg.Msg", printed),
               1);  // directory missing
     fs::create_directories(dir_ / "a" / "b");
     ASSERT_EQ(msgc("component QV_\r\n5 E Usage:  qv sourcedrive: targetdrive: [@filename.pro]\r\n",
-                   dir_ / "a" / "b" / "QvMsg.Msg", printed),
+                   dir_ / "a" / "b" / "KtMsg.Msg", printed),
               0)
         << printed;
     const char* usage = "QV_0005E: Usage:  qv sourcedrive: targetdrive: [@filename.pro]\n";
@@ -179,7 +179,7 @@ TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
                 setenv("DPATH", dpath, 1);
             else
                 unsetenv("DPATH");
-            Fetched f = fetch(5, {}, "QVMSG.MSG");
+            Fetched f = fetch(5, {}, "KTMSG.MSG");
             std::string out = std::to_string(f.rc) + "|" + f.text;
             (void)!::write(pipeFd[1], out.data(), out.size());
             _exit(0);
@@ -204,7 +204,7 @@ TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
     setenv("TESSARO_DRIVE_Q", dir_.c_str(), 1);
     EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\NOWHERE;q:\\A\\B"), ok);
     EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\A\\B\\"), ok);
-    Fetched byPath = fetch(5, {}, "Q:\\A\\B\\QVMSG.MSG");
+    Fetched byPath = fetch(5, {}, "Q:\\A\\B\\KTMSG.MSG");
     EXPECT_EQ(byPath.rc, NO_ERROR);
     EXPECT_EQ(byPath.text, usage);
     unsetenv("TESSARO_DRIVE_Q");
