@@ -259,7 +259,8 @@ APIRET ResolvePath(std::string_view text, ResolvedPath& out, bool resolveLast) {
     ParsedPath p;
     if (APIRET rc = ParsePath(text, p, !resolveLast); rc != NO_ERROR) return rc;
     if (p.host) {
-        out.host = "/" + joinParts(JoinNormalised({}, p.parts), '/');
+        out.parts = JoinNormalised({}, p.parts);
+        out.host = "/" + joinParts(out.parts, '/');
         struct stat st;
         out.exists = ::lstat(out.host.c_str(), &st) == 0;
         return NO_ERROR;

@@ -108,6 +108,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
         {s.path("sub\\*.*"), FILE_NORMAL, {"inner.txt"}},
         {s.path("A.TXT"), FILE_NORMAL, {"a.txt"}},
         {s.path("?.TXT"), all, {"a.txt", "B.TXT", "h.txt", "s.txt"}},
+        {s.host("*.txt"), FILE_NORMAL, {"a.txt", "B.TXT"}},  // host folders list too
+        {s.host("a.txt"), FILE_NORMAL, {"a.txt"}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(findAll(row.spec, row.attr), row.expected) << row.spec << " " << row.attr;
