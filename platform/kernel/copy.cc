@@ -200,7 +200,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         if (APIRET rc = pump(old.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
     }
     if (APIRET rc = pump(in.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
-    if (::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
+    // A replaced target's old data is at stake: the new data reaches the disk
+    // before the rename, so even a crash leaves one whole copy. A new target
+    // risks nothing old, and an interrupted process never shows a partial file.
+    if (targetExists && ::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
 
     bool xattrFailed = false;
     copyXattrs(old.fd >= 0 ? old.fd : in.fd, tmp.fd, xattrFailed);
@@ -233,7 +236,7 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         int err = errno;
         return fail(err == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(err));
     }
-    ::fsync(dirFd.fd);
+    if (targetExists) ::fsync(dirFd.fd);
     return NO_ERROR;
 }
 
