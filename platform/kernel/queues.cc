@@ -101,6 +101,7 @@ public:
     std::condition_variable cv;
     std::deque<Element> items;
     std::vector<std::shared_ptr<Conn>> conns;
+    std::vector<std::shared_ptr<Conn>> dead;  // ended, perhaps still in a service callback
     std::vector<ULONG> notify;  // semaphores signalled on every arrival
     std::vector<unsigned char> lastRead;
     uint64_t nextId = 1;
@@ -155,12 +156,15 @@ public:
                 }
             }
             if (gone) {
-                Unwatch(conn.fd.get());
+                Unwatch(conn.fd.get(), false);  // the service thread may wait for m
+                dead.push_back(std::move(conns[i]));
                 conns.erase(conns.begin() + static_cast<long>(i));
             } else {
                 ++i;
             }
         }
+        // Connections the service thread no longer holds are closed now.
+        std::erase_if(dead, [](const std::shared_ptr<Conn>& c) { return c.use_count() == 1; });
         return added;
     }
 
@@ -206,6 +210,8 @@ public:
             if (closed) return;
             closed = true;
             old.swap(conns);
+            for (auto& c : dead) old.push_back(std::move(c));
+            dead.clear();
             items.clear();
             cv.notify_all();
         }
