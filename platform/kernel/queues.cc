@@ -106,6 +106,8 @@ public:
     std::vector<unsigned char> lastRead;
     uint64_t nextId = 1;
     bool closed = false;
+    std::vector<unsigned char> buf;  // one packet being received
+    int waiting = 0;                 // readers asleep on cv
 
     void OnReadable(int, uint32_t) override { DrainAndSignal(); }
 
@@ -114,7 +116,7 @@ public:
         {
             std::lock_guard lock(m);
             if (Drain() > 0) {
-                cv.notify_all();
+                if (waiting > 0) cv.notify_all();
                 sems = notify;
             }
         }
@@ -135,7 +137,7 @@ public:
             conns.push_back(std::move(conn));
         }
         size_t added = 0;
-        std::vector<unsigned char> buf(kMaxPacket);
+        if (buf.empty()) buf.resize(kMaxPacket);
         for (size_t i = 0; i < conns.size();) {
             Conn& conn = *conns[i];
             bool gone = false;
@@ -365,7 +367,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
             std::lock_guard lock(q.m);
             if (q.closed) return ERROR_QUE_INVALID_HANDLE;
             q.Insert(std::move(e));
-            q.cv.notify_all();
+            if (q.waiting > 0) q.cv.notify_all();
             sems = q.notify;
         }
         for (ULONG s : sems) NotifySem(s);
@@ -412,7 +414,9 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
     for (;;) {
-        q->Drain();
+        // Every drain takes all waiting packets, so the list already holds any
+        // element written before those in it: drain only when it is empty.
+        if (q->items.empty() || element != 0) q->Drain();
         if (q->closed) return ERROR_QUE_INVALID_HANDLE;
         auto it = q->items.begin();
         if (element != 0) {
@@ -432,7 +436,9 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             }
             return ERROR_QUE_EMPTY;
         }
+        ++q->waiting;
         q->cv.wait(lock);
+        --q->waiting;
     }
 }
 
@@ -466,7 +472,9 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             }
             return ERROR_QUE_EMPTY;
         }
+        ++q->waiting;
         q->cv.wait(lock);
+        --q->waiting;
     }
 }
 
