@@ -34,6 +34,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory_internal.h"
 #include "platform/kernel/named_objects.h"
+#include "platform/kernel/queue_packet.h"
 #include "platform/kernel/semaphores_internal.h"
 
 namespace tessaro::kernel {
@@ -291,6 +292,11 @@ void Report(Element& e, REQUESTDATA* request, PULONG cbData, PPVOID data, PBYTE 
 }
 
 }  // namespace
+
+bool ParseElementPacket(const unsigned char* p, size_t n) {
+    Element e;
+    return Queue::Parse(p, n, &e);
+}
 
 }  // namespace tessaro::kernel
 
