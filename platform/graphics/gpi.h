@@ -225,9 +225,9 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL point);
 LONG GpiLine(HPS hps, const POINTL* point);
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);
 
-constexpr ULONG DRO_FILL = 1;
-constexpr ULONG DRO_OUTLINE = 2;
-constexpr ULONG DRO_OUTLINEFILL = 3;
+constexpr LONG DRO_FILL = 1;
+constexpr LONG DRO_OUTLINE = 2;
+constexpr LONG DRO_OUTLINEFILL = 3;
 /// Box from the current position to the opposite corner (both included).
 /// Rounding is ignored: corners are square.
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
