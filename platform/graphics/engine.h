@@ -154,6 +154,7 @@ struct PresentationSpace {
     std::vector<QRgb> colorTable;  // index mode
     QFont font;
     bool fixedFont = false;
+    LONG fontResolution = 96;  // dots per inch of the device
     MATRIXLF matrix{};  // default view matrix
 
     // Draw control.

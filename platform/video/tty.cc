@@ -136,15 +136,28 @@ void execute(Space& s, char final) {
             s.curRow = std::min<USHORT>(s.savedRow, s.rows - 1);
             s.curCol = std::min<USHORT>(s.savedCol, s.cols - 1);
             break;
-        case 'J':
-            if (param(p, 0, 0) == 2) {
-                s.fill(0, static_cast<size_t>(s.rows) * s.cols, ' ', s.ansiAttr);
+        case 'J': {
+            // 0: cursor to the end, 1: start to the cursor, 2: all (and home).
+            const size_t here = static_cast<size_t>(s.curRow) * s.cols + s.curCol;
+            const size_t total = static_cast<size_t>(s.rows) * s.cols;
+            const int mode = param(p, 0, 0);
+            if (mode == 0) s.fill(here, total - here, ' ', s.ansiAttr);
+            if (mode == 1) s.fill(0, here + 1, ' ', s.ansiAttr);
+            if (mode == 2) {
+                s.fill(0, total, ' ', s.ansiAttr);
                 s.curRow = s.curCol = 0;
             }
             break;
-        case 'K':
-            s.fill(static_cast<size_t>(s.curRow) * s.cols + s.curCol, s.cols - s.curCol, ' ', s.ansiAttr);
+        }
+        case 'K': {
+            // 0: cursor to the end of the row, 1: row start to the cursor, 2: the whole row.
+            const size_t rowStart = static_cast<size_t>(s.curRow) * s.cols;
+            const int mode = param(p, 0, 0);
+            if (mode == 0) s.fill(rowStart + s.curCol, s.cols - s.curCol, ' ', s.ansiAttr);
+            if (mode == 1) s.fill(rowStart, s.curCol + 1u, ' ', s.ansiAttr);
+            if (mode == 2) s.fill(rowStart, s.cols, ' ', s.ansiAttr);
             break;
+        }
         default:
             break;  // other sequences are consumed without effect
     }

@@ -114,6 +114,27 @@ TEST(Teletype, AnsiSequences) {
     EXPECT_EQ(s.row(0), "AB        ");
 }
 
+TEST(Teletype, EraseModes) {
+    struct Case {
+        const char* seq;
+        std::string row0, row1;
+    } cases[] = {
+        {"\x1b[K", "AB        ", "GHIJ      "},
+        {"\x1b[1K", "   DEF    ", "GHIJ      "},
+        {"\x1b[2K", "          ", "GHIJ      "},
+        {"\x1b[J", "AB        ", "          "},
+        {"\x1b[1J", "   DEF    ", "GHIJ      "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seq);
+        Screen s(2, 10);
+        s.tty("ABCDEF\r\nGHIJ\x1b[1;3H");
+        s.tty(c.seq);
+        EXPECT_EQ(s.row(0), c.row0);
+        EXPECT_EQ(s.row(1), c.row1);
+    }
+}
+
 TEST(Teletype, SequenceSplitAcrossWritesAndAnsiOff) {
     Screen s;
     s.tty("\x1b");
