@@ -1,19 +1,21 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/graphics/qt_bridge.h"
 #include "platform/video/vio_qt.h"
 
 namespace {
 
-QGuiApplication* app() {
+QApplication* app() {
     static int argc = 1;
     static char name[] = "video_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = new QGuiApplication(argc, argv);
+    static QApplication* a = new QApplication(argc, argv);
     return a;
 }
 
@@ -217,6 +219,55 @@ TEST(Video, RendersBoxDrawingCharacters) {
     }
     EXPECT_GE(yellowPels, 2);
     EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 128)) << "blue background";
+}
+
+// A window as the window layer builds it: a device context for the widget, a
+// presentation space on it, and in the paint event a painter handed to that space.
+class VideoWindow : public QWidget {
+public:
+    HDC hdc = NULLHANDLE;
+    HPS hps = NULLHANDLE;
+    HVPS hvps = 0;
+    VideoWindow() {
+        hdc = GpiCreateWidgetDC(this);
+        SIZEL none{0, 0};
+        hps = GpiCreatePS(0, hdc, &none, PU_PELS | GPIA_ASSOC);
+    }
+    ~VideoWindow() override {
+        GpiDestroyPS(hps);
+        GpiDestroyWidgetDC(hdc);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        GpiSetPainterPS(hps, &p, width(), height());
+        GpiErase(hps);
+        VioShowPS(25, 80, 0, hvps);
+        GpiSetPainterPS(hps, nullptr, width(), height());
+    }
+};
+
+TEST(Video, AssociatedWindowPaintsInItsPaintEvent) {
+    Screen s;
+    VideoWindow w;
+    w.hvps = s.hvps;
+    ASSERT_EQ(VioAssociate(w.hdc, s.hvps), 0);
+    const LONG in = 64;
+    LONG out[2 + 2 * 16] = {in};
+    LONG count = sizeof out;
+    ASSERT_EQ(DevEscape(w.hdc, DEVESC_QUERYVIOCELLSIZES, 0, nullptr, &count,
+                        reinterpret_cast<PBYTE>(out)), DEV_OK);
+    EXPECT_GE(out[1], 3) << "several fixed-pitch cell sizes";
+    ASSERT_EQ(VioSetDeviceCellSize(SHORT(out[2 + 2 * 1 + 1]), SHORT(out[2 + 2 * 1]), s.hvps), 0);
+    w.resize(VioPixelSize(s.hvps));
+    s.tty("\x1b[44m\x1b[2J\x1b[1;33m\xDB\xDB");
+    const QImage img = w.grab().toImage();
+    SHORT ch = 0, cw = 0;
+    VioGetDeviceCellSize(&ch, &cw, s.hvps);
+    EXPECT_EQ(img.pixel(cw / 2, ch / 2), qRgb(255, 255, 0)) << "full block in yellow";
+    EXPECT_EQ(img.pixel(5 * cw, 5 * ch), qRgb(0, 0, 128)) << "cleared in blue";
+    EXPECT_EQ(VioAssociate(NULLHANDLE, s.hvps), 0);
 }
 
 }  // namespace
