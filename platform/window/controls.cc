@@ -37,11 +37,6 @@ T* widgetOf(HWND hwnd) {
     return w != nullptr && w->widget ? dynamic_cast<T*>(w->widget.data()) : nullptr;
 }
 
-ULONG styleOf(HWND hwnd) {
-    Window* w = lookup(hwnd);
-    return w != nullptr ? w->style : 0;
-}
-
 void command(HWND hwnd, bool help) {
     Window* w = lookup(hwnd);
     if (w == nullptr || w->owner == 0) return;
@@ -639,8 +634,14 @@ MRESULT spinProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (mp2 != nullptr) *static_cast<LONG*>(mp2) = s->minimum();
         return yes();
     case SPBM_SETCURRENTVALUE: s->setValue(static_cast<LONG>(LONGFROMMP(mp1))); return yes();
-    case SPBM_SPINUP: s->stepBy(std::max<int>(1, LONGFROMMP(mp1))); return yes();
-    case SPBM_SPINDOWN: s->stepBy(-std::max<int>(1, LONGFROMMP(mp1))); return yes();
+    case SPBM_SPINUP:
+    case SPBM_SPINDOWN: {  // wraps around the range, as many steps as asked
+        long span = static_cast<long>(s->maximum()) - s->minimum() + 1;
+        long steps = std::max<long>(1, static_cast<long>(LONGFROMMP(mp1))) % span;
+        long v = s->value() - s->minimum() + (msg == SPBM_SPINUP ? steps : span - steps);
+        s->setValue(static_cast<int>(s->minimum() + v % span));
+        return yes();
+    }
     case SPBM_SETTEXTLIMIT: s->edit()->setMaxLength(SHORT1FROMMP(mp1)); return yes();
     case SPBM_QUERYVALUE: {
         USHORT size = SHORT1FROMMP(mp2);

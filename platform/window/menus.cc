@@ -28,11 +28,6 @@ Found findItem(HWND hwndMenu, USHORT id, bool deep) {
     return {};
 }
 
-HWND frameOfMenu(HWND hwndMenu) {
-    Window* m = lookup(hwndMenu);
-    return m != nullptr ? m->owner : 0;
-}
-
 void applyItem(MenuItem& it) {
     if (it.action == nullptr) return;
     QString text = mnemonicToQt(it.text);
@@ -281,6 +276,7 @@ namespace {
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease) last_ = nullptr;  // the next press is a new event
         if (e->type() != QEvent::KeyPress || e == last_) return false;
         last_ = e;
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -1,8 +1,9 @@
 // Drawing on windows. A window of a registered class keeps a backing image
 // of what its procedure drew: WinBeginPaint draws into it during WM_PAINT
 // (clipped to the part to redraw), WinGetPS draws into it at any time, and
-// every Qt paint event shows the image. A paint event that only has to show
-// what WinGetPS drew does not send WM_PAINT. The desktop's space is a
+// every Qt paint event shows the image. WM_PAINT is sent only when the window
+// was invalidated (WinInvalidateRect, first show, a size change); other paint
+// events (exposure, rendering) show the image as it is. The desktop's space is a
 // snapshot of the screen, for reading pels.
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -105,7 +106,7 @@ void paintWithBacking(HWND hwnd, QWidget* widget, QPaintEvent* e) {
     if (w == nullptr || !w->paint) return;
     PaintState* p = w->paint.get();
     ensureBacking(*p, widget);
-    bool sendPaint = p->invalid || !p->blitPending;
+    bool sendPaint = p->invalid;  // otherwise the backing image already holds the picture
     p->invalid = false;
     p->blitPending = false;
     if (sendPaint) {
