@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,6 +123,7 @@ namespace gfx {
 struct DeviceContext {
     LONG type = OD_MEMORY;
     QPointer<QWidget> widget;          // window contexts
+    std::function<void()> invalidate;  // window contexts: repaint request
     std::shared_ptr<Recording> recording;  // metafile contexts
     std::unique_ptr<PrintJob> job;     // queued and direct contexts
     HPS associated = NULLHANDLE;

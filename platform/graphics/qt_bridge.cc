@@ -4,6 +4,8 @@
 #include "platform/graphics/engine.h"
 
 #include <QFontMetrics>
+#include <QMetaObject>
+#include <QWidget>
 
 using namespace gfx;
 
@@ -145,4 +147,28 @@ QFont GpiFixedCellFont(const QSize& cell) {
     for (int px = 8; px <= 28; px += 2)
         if (cellOf(px) == cell) return fixedFont(px);
     return fixedFont(std::max(6, cell.height() * 3 / 4));
+}
+
+void GpiSetWidgetDCInvalidate(HDC hdc, std::function<void()> invalidate) {
+    Guard g(engineLock());
+    DeviceContext* dc = findDC(hdc);
+    if (dc && dc->type == OD_WINDOW_INTERNAL) dc->invalidate = std::move(invalidate);
+}
+
+void GpiInvalidateWidgetDC(HDC hdc) {
+    std::function<void()> hook;
+    QPointer<QWidget> widget;
+    {
+        Guard g(engineLock());
+        DeviceContext* dc = findDC(hdc);
+        if (!dc || dc->type != OD_WINDOW_INTERNAL) return;
+        hook = dc->invalidate;
+        widget = dc->widget;
+    }
+    if (hook) {
+        hook();
+    } else if (widget) {
+        QMetaObject::invokeMethod(
+            widget.data(), [widget] { if (widget) widget->update(); }, Qt::QueuedConnection);
+    }
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 #include "platform/graphics/gpi.h"
@@ -37,6 +38,11 @@ QRect GpiQtRect(const RECTL& rect, LONG heightPels);
 HDC GpiCreateWidgetDC(QWidget* widget);
 QWidget* GpiQueryWidget(HDC hdc);
 void GpiDestroyWidgetDC(HDC hdc);
+/// How to ask for a repaint of a widget context's window (e.g. WinInvalidateRect
+/// for a window whose paint event replays a backing image). Without one,
+/// GpiInvalidateWidgetDC calls the widget's update(). Safe from any thread.
+void GpiSetWidgetDCInvalidate(HDC hdc, std::function<void()> invalidate);
+void GpiInvalidateWidgetDC(HDC hdc);
 
 /// The presentation space associated with a device context (NULLHANDLE for none).
 HPS GpiQueryAssociatedPS(HDC hdc);

@@ -57,12 +57,7 @@ void paintCells(Space& s, QPainter* p, const QRect& clip, int firstRow, int last
 }  // namespace
 
 void invalidate(Space& s) {
-    if (!s.hdc) return;
-    QWidget* w = GpiQueryWidget(s.hdc);
-    if (!w) return;
-    QPointer<QWidget> target(w);
-    QMetaObject::invokeMethod(
-        w, [target] { if (target) target->update(); }, Qt::QueuedConnection);
+    if (s.hdc) GpiInvalidateWidgetDC(s.hdc);
 }
 
 }  // namespace vio
