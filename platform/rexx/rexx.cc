@@ -49,6 +49,7 @@ std::string upper(PCSZ s) {
 struct Run {
     std::map<LONG, RexxExitHandler*> exits;  // by function code
     std::atomic<bool> traceRequested{false};
+    bool tracedNumberedLine = false;
     pid_t tid = 0;
     Run* outer = nullptr;
 };
@@ -69,6 +70,29 @@ thread_local Run* currentRun = nullptr;
 thread_local bool gateRegistered = false;
 // Detail text of the last error of each number on this thread (for "REXH.MSG").
 thread_local std::map<ULONG, std::string> errorDetails;
+// Regina leaves the line-number columns blank when a clause is on the line it
+// traced last, even when that was in an earlier run on the same thread. The
+// first clause line of a run therefore gets its number back from here, so that
+// each run's trace reads as if it were the thread's first.
+thread_local long lastTracedLine = 0;
+
+// The number in a trace line's first six columns, 0 for blanks, -1 otherwise.
+long traceColumns(const char* p, unsigned long n) {
+    if (n < 6) return -1;
+    long v = 0;
+    bool digits = false;
+    for (int i = 0; i < 6; ++i) {
+        if (p[i] == ' ') {
+            if (digits) return -1;
+        } else if (p[i] >= '0' && p[i] <= '9') {
+            digits = true;
+            v = v * 10 + (p[i] - '0');
+        } else {
+            return -1;
+        }
+    }
+    return v;
+}
 
 pid_t linuxTid() { return pid_t(syscall(SYS_gettid)); }
 
@@ -96,8 +120,25 @@ saa::LONG exitTrampoline(saa::LONG function, saa::LONG subfunction, saa::PEXIT p
         case RXSIOSAY:
         case RXSIOTRC: {
             auto* in = reinterpret_cast<saa::RXSIOSAY_PARM*>(parameter);
-            if (subfunction == RXSIOTRC) noteErrorLine(in->rxsio_string.strptr, in->rxsio_string.strlength);
             RXSIOSAY_PARM ours{{clip(in->rxsio_string.strlength), in->rxsio_string.strptr}};
+            std::string patched;
+            if (subfunction == RXSIOTRC) {
+                const char* p = in->rxsio_string.strptr;
+                unsigned long n = in->rxsio_string.strlength;
+                noteErrorLine(p, n);
+                long number = traceColumns(p, n);
+                if (number > 0) {
+                    lastTracedLine = number;
+                    run->tracedNumberedLine = true;
+                } else if (number == 0 && !run->tracedNumberedLine && n >= 10 && std::memcmp(p + 6, " *-*", 4) == 0 &&
+                           lastTracedLine > 0) {
+                    char head[16];
+                    std::snprintf(head, sizeof head, "%6ld", lastTracedLine % 1000000);
+                    patched = std::string(head) + std::string(p + 6, n - 6);
+                    ours.rxsio_string = {ULONG(patched.size()), patched.data()};
+                    run->tracedNumberedLine = true;
+                }
+            }
             return handler(LONG(function), LONG(subfunction), reinterpret_cast<PEXIT>(&ours));
         }
         case RXSIOTRD:

@@ -187,3 +187,14 @@ TEST(RexxCalls, SetTraceWithoutRunningMacroIsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(RexxTest, ASecondRunOnTheSameThreadTracesFromItsFirstClauseToo) {
+    r.replies = {"exit"};
+    ASSERT_EQ(run("/* x */\na = 1\nb = 2\n"), 0);
+    r.events.clear();
+    ASSERT_EQ(run("/* x */\na = 1\nb = 2\n"), 0);
+    ASSERT_GE(r.events.size(), 2u);
+    EXPECT_EQ(r.events[1], "trc      2 *-* a = 1");
+}
+}  // namespace
