@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,7 +75,7 @@ protected:
 }  // namespace
 
 struct MleView::Impl {
-    TextView* view;
+    QPointer<TextView> view;
     USHORT id;
     std::map<ULONG, MleFormat> attributes;
     struct Mark {
@@ -169,7 +170,9 @@ MleView::MleView(QWidget* parent, USHORT id, std::function<void(USHORT, ULONG, L
     d->view->setFont(mono);
 }
 
-MleView::~MleView() = default;
+MleView::~MleView() {
+    delete d->view.data();  // null when its parent has already deleted it
+}
 
 QWidget* MleView::widget() const { return d->view; }
 USHORT MleView::id() const { return d->id; }

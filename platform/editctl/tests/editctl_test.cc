@@ -12,12 +12,24 @@
 
 namespace {
 
+// The application lives from the first test to the end of the test run; Qt
+// wants it gone before main returns.
+QApplication* application = nullptr;
+class QtEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete application;
+        application = nullptr;
+    }
+};
+const auto* qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 QApplication* app() {
     static int argc = 1;
     static char name[] = "editctl_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    if (!application) application = new QApplication(argc, argv);
+    return application;
 }
 
 class EditControl : public ::testing::Test {
