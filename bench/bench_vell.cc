@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // Counts what the engine posts; resumes the macro at every pause.
 class Receiver : public SessionWindows {
-public:
+  public:
     explicit Receiver(DebugSession& s) : s_(s) {}
     void post(SessionWindow, ULONG msg, std::uintptr_t p) override {
         if (msg == UM_SHOWLINE) showAt.push_back(Clock::now());
@@ -53,7 +53,7 @@ public:
     std::vector<Clock::time_point> showAt;
     unsigned long posts = 0;
 
-private:
+  private:
     DebugSession& s_;
     std::mutex lock;
     std::condition_variable cv;
@@ -67,13 +67,15 @@ double runRegina(const std::string& path) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "regina", &fa, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    if (posix_spawnp(&pid, "regina", &fa, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
     int status;
     waitpid(pid, &status, 0);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double runEngine(const std::string& path, const std::string& text, Receiver*& out, DebugSession& s) {
+double runEngine(const std::string& path, const std::string& text, Receiver*& out,
+                 DebugSession& s) {
     s.macroPath = path;
     s.macroText = text;
     auto* r = new Receiver(s);
@@ -92,7 +94,8 @@ double runEngine(const std::string& path, const std::string& text, Receiver*& ou
 int main(int argc, char** argv) {
     long iterations = argc > 1 ? std::atol(argv[1]) : 500000;
     std::string path = "/tmp/bench_vell_" + std::to_string(getpid()) + ".cmd";
-    std::string text = "/* bench */\ndo i = 1 to " + std::to_string(iterations) + "\n  x = i\nend\nsay x\n";
+    std::string text =
+        "/* bench */\ndo i = 1 to " + std::to_string(iterations) + "\n  x = i\nend\nsay x\n";
     std::ofstream(path) << text;
 
     double regina = runRegina(path);
@@ -115,8 +118,8 @@ int main(int argc, char** argv) {
     b.breakpoints->insert({3, 0});
     Receiver* rb = nullptr;
     double t = runEngine(path, loop, rb, b);
-    std::printf("breakpoint hits    %zu, %.1f us each from the hit to the resumed macro\n", rb->showAt.size(),
-                t / double(rb->showAt.size()) * 1e6);
+    std::printf("breakpoint hits    %zu, %.1f us each from the hit to the resumed macro\n",
+                rb->showAt.size(), t / double(rb->showAt.size()) * 1e6);
     unlink(path.c_str());
     delete r;
     delete rb;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (total > size) __builtin_trap();
     for (size_t p = 0; p <= size; ++p) {
         WordRange w = findWord(text, size, p);
-        if (w.start > w.end || w.end > size || (p < size && (w.start > p || w.end <= p))) __builtin_trap();
+        if (w.start > w.end || w.end > size || (p < size && (w.start > p || w.end <= p)))
+            __builtin_trap();
     }
     return 0;
 }

@@ -9,10 +9,10 @@
 // statement once, so the watch window shows the values of the stop.
 #include "debugger/engine/engine.h"
 
+#include <unistd.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "debugger/engine/live_sessions.h"
 #include "debugger/engine/macro_file.h"
@@ -36,7 +36,8 @@ void post(DebugSession& s, SessionWindow to, ULONG msg, std::uintptr_t param = 0
     if (s.windows) s.windows->post(to, msg, param);
 }
 
-void postChunk(DebugSession& s, ULONG stream, ViewAttribute attribute, const char* text, ULONG length) {
+void postChunk(DebugSession& s, ULONG stream, ViewAttribute attribute, const char* text,
+               ULONG length) {
     // A stream left out of the console is dropped here rather than by the
     // console: the result is the same and a macro running flat out with trace
     // capture off posts nothing per clause.
@@ -82,7 +83,8 @@ LONG traceLineNumber(const DebugSession& s, const char* text, ULONG length) {
         }
     }
     if (digits) return n;
-    if (blanks && length >= 10 && std::memcmp(text + 6, " *-*", 4) == 0) return s.currentLine.load();
+    if (blanks && length >= 10 && std::memcmp(text + 6, " *-*", 4) == 0)
+        return s.currentLine.load();
     return 0;
 }
 
@@ -101,7 +103,9 @@ void onTerminalRead(DebugSession& s, RXSTRING& reply) {
     if (size == 0 || !reply.strptr) return;
     std::memset(reply.strptr, 0, size);
     ReadLineRequest request{reply.strptr, size};
-    if (s.windows) s.windows->send(SessionWindow::Console, UM_READLINE, reinterpret_cast<std::uintptr_t>(&request));
+    if (s.windows)
+        s.windows->send(SessionWindow::Console, UM_READLINE,
+                        reinterpret_cast<std::uintptr_t>(&request));
     reply.strptr[size - 1] = 0;
     reply.strlength = ULONG(std::strlen(reply.strptr));
     postChunk(s, STREAM_PULLED, s.pulledAttribute, reply.strptr, reply.strlength);
@@ -142,29 +146,30 @@ LONG vellExit(LONG function, LONG subfunction, PEXIT parameter) {
     DebugSession* s = sessionOfExit();
     if (!s) return RXEXIT_NOT_HANDLED;
     switch (function) {
-    case RXINI:
-        RexxSetTrace(PID(getpid()), RexxThreadId());
-        return RXEXIT_HANDLED;
-    case RXTER:
-        post(*s, SessionWindow::Source, UM_ENDED, std::uintptr_t(s->currentLine.load()));
-        return RXEXIT_HANDLED;
-    case RXSIO:
-        switch (subfunction) {
-        case RXSIOSAY: {
-            const RXSTRING& line = reinterpret_cast<RXSIOSAY_PARM*>(parameter)->rxsio_string;
-            postChunk(*s, STREAM_SAY, s->sayAttribute, line.strptr, line.strlength);
+        case RXINI:
+            RexxSetTrace(PID(getpid()), RexxThreadId());
             return RXEXIT_HANDLED;
-        }
-        case RXSIOTRC:
-            onTrace(*s, reinterpret_cast<RXSIOTRC_PARM*>(parameter)->rxsio_string);
+        case RXTER:
+            post(*s, SessionWindow::Source, UM_ENDED, std::uintptr_t(s->currentLine.load()));
             return RXEXIT_HANDLED;
-        case RXSIOTRD:
-            onTerminalRead(*s, reinterpret_cast<RXSIOTRD_PARM*>(parameter)->rxsiotrd_retc);
-            return RXEXIT_HANDLED;
-        case RXSIODTR:
-            onDebugRead(*s, reinterpret_cast<RXSIODTR_PARM*>(parameter)->rxsiodtr_retc);
-            return RXEXIT_HANDLED;
-        }
+        case RXSIO:
+            switch (subfunction) {
+                case RXSIOSAY: {
+                    const RXSTRING& line =
+                        reinterpret_cast<RXSIOSAY_PARM*>(parameter)->rxsio_string;
+                    postChunk(*s, STREAM_SAY, s->sayAttribute, line.strptr, line.strlength);
+                    return RXEXIT_HANDLED;
+                }
+                case RXSIOTRC:
+                    onTrace(*s, reinterpret_cast<RXSIOTRC_PARM*>(parameter)->rxsio_string);
+                    return RXEXIT_HANDLED;
+                case RXSIOTRD:
+                    onTerminalRead(*s, reinterpret_cast<RXSIOTRD_PARM*>(parameter)->rxsiotrd_retc);
+                    return RXEXIT_HANDLED;
+                case RXSIODTR:
+                    onDebugRead(*s, reinterpret_cast<RXSIODTR_PARM*>(parameter)->rxsiodtr_retc);
+                    return RXEXIT_HANDLED;
+            }
     }
     return RXEXIT_NOT_HANDLED;
 }
@@ -219,7 +224,8 @@ ULONG vellGetRexxVarVal(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result
 }
 
 void showError(DebugSession& s, std::string text) {
-    post(s, SessionWindow::Source, UM_ERRORBOX, reinterpret_cast<std::uintptr_t>(new std::string(std::move(text))));
+    post(s, SessionWindow::Source, UM_ERRORBOX,
+         reinterpret_cast<std::uintptr_t>(new std::string(std::move(text))));
 }
 
 void runMacro(DebugSession& s) {
@@ -235,10 +241,12 @@ void runMacro(DebugSession& s) {
     std::string argument = s.arguments.value_or("");
     RXSTRING arg = {ULONG(argument.size()), argument.data()};
     RXSTRING store[2] = {{ULONG(text.size()), text.data()}, {0, nullptr}};
-    RXSYSEXIT exits[] = {{kExitName, RXSIO}, {kExitName, RXINI}, {kExitName, RXTER}, {nullptr, RXENDLST}};
+    RXSYSEXIT exits[] = {
+        {kExitName, RXSIO}, {kExitName, RXINI}, {kExitName, RXTER}, {nullptr, RXENDLST}};
     SHORT rc = 0;
     RXSTRING result = {0, nullptr};
-    LONG status = RexxStart(1, &arg, s.macroPath.c_str(), store, "CMD", RXCOMMAND, exits, &rc, &result);
+    LONG status =
+        RexxStart(1, &arg, s.macroPath.c_str(), store, "CMD", RXCOMMAND, exits, &rc, &result);
     if (store[1].strptr) RexxFreeMemory(store[1].strptr);
     if (result.strptr) RexxFreeMemory(result.strptr);
     if (status < 0) {

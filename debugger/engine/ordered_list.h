@@ -14,13 +14,14 @@
 
 template <typename T>
 class OrderedList {
-public:
+  public:
     /// Negative, 0 or positive as a is below, equal to or above b.
     using Compare = int (*)(const T& a, const T& b);
     using OnMemoryFailure = void (*)();
 
     /// None when compare is missing.
-    static std::unique_ptr<OrderedList> create(Compare compare, OnMemoryFailure onMemoryFailure = nullptr) {
+    static std::unique_ptr<OrderedList> create(Compare compare,
+                                               OnMemoryFailure onMemoryFailure = nullptr) {
         if (!compare) return nullptr;
         return std::unique_ptr<OrderedList>(new OrderedList(compare, onMemoryFailure));
     }
@@ -90,7 +91,7 @@ public:
         for (T& e : items_) fn(e);
     }
 
-private:
+  private:
     OrderedList(Compare compare, OnMemoryFailure onMemoryFailure)
         : compare_(compare), onMemoryFailure_(onMemoryFailure) {}
 

@@ -24,7 +24,8 @@ void readerThread(DebugSession* session, int fd, ViewAttribute attribute, ULONG 
     LineSplitter splitter([&](std::string line) {
         if (!(session->captureMask.load() & stream) || !session->windows) return;
         auto* chunk = new ConsoleChunk{std::move(line), attribute};
-        session->windows->post(SessionWindow::Console, UM_APPENDTEXT, reinterpret_cast<std::uintptr_t>(chunk));
+        session->windows->post(SessionWindow::Console, UM_APPENDTEXT,
+                               reinterpret_cast<std::uintptr_t>(chunk));
     });
     char buffer[4096];
     for (;;) {

@@ -11,11 +11,13 @@
 /// Splits a byte stream into lines: CR becomes a blank, LF ends a line, and a
 /// partial line waits for its LF.
 class LineSplitter {
-public:
-    explicit LineSplitter(std::function<void(std::string)> emit) : emit_(std::move(emit)) { line_.reserve(512); }
+  public:
+    explicit LineSplitter(std::function<void(std::string)> emit) : emit_(std::move(emit)) {
+        line_.reserve(512);
+    }
     void feed(const char* data, size_t length);
 
-private:
+  private:
     std::function<void(std::string)> emit_;
     std::string line_;
 };

@@ -9,7 +9,9 @@ int compareBreakpoints(const BreakpointEntry& a, const BreakpointEntry& b) {
     return a.line < b.line ? -1 : a.line > b.line ? 1 : 0;
 }
 
-int compareWatches(const WatchEntry& a, const WatchEntry& b) { return a.id < b.id ? -1 : a.id > b.id ? 1 : 0; }
+int compareWatches(const WatchEntry& a, const WatchEntry& b) {
+    return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+}
 
 void ResumeEvent::post() {
     std::lock_guard<std::mutex> g(mutex_);

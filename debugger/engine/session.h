@@ -32,7 +32,7 @@ enum class SessionWindow { Source, Watch, Console };
 /// How the engine reaches the windows. The window code implements it with
 /// posted and sent window messages; tests implement it with a recorder.
 class SessionWindows {
-public:
+  public:
     virtual ~SessionWindows() = default;
     /// Posts msg; never blocks.
     virtual void post(SessionWindow to, ULONG msg, std::uintptr_t param) = 0;
@@ -60,21 +60,21 @@ struct FontRecord {
     static constexpr ULONG FONT = 0x01;
     static constexpr ULONG FOREGROUND = 0x02;
     static constexpr ULONG VISIBILITY = 0x20;
-    ULONG valid = 0;          ///< mask of the fields above
-    LONG foreground = 0;      ///< colour index
-    ULONG visibility = 0;     ///< 0 shown, 2 hidden
-    ULONG boxWidth = 0;       ///< character box, 16.16 fixed
+    ULONG valid = 0;       ///< mask of the fields above
+    LONG foreground = 0;   ///< colour index
+    ULONG visibility = 0;  ///< 0 shown, 2 hidden
+    ULONG boxWidth = 0;    ///< character box, 16.16 fixed
     ULONG boxHeight = 0;
-    std::string faceName;     ///< font attributes: family name
+    std::string faceName;  ///< font attributes: family name
 };
 
 struct BreakpointEntry {
-    LONG line = 0;  ///< key
+    LONG line = 0;   ///< key
     ULONG mark = 0;  ///< the source view's handle of the marked range
 };
 
 struct WatchEntry {
-    ULONG id = 0;  ///< key
+    ULONG id = 0;      ///< key
     std::string name;  ///< as typed, trimmed
     std::optional<std::string> value;
     BOOL32 invalidName = 0;
@@ -86,12 +86,12 @@ int compareWatches(const WatchEntry& a, const WatchEntry& b);
 /// The event the window thread posts to let a paused macro go on. A post that
 /// finds nobody waiting stays, so the next wait returns at once.
 class ResumeEvent {
-public:
+  public:
     void post();
     /// Waits until posted, then resets.
     void waitAndReset();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool posted_ = false;
@@ -120,7 +120,8 @@ struct DebugSession {
     ViewAttribute breakpointAttribute = 0;
     ViewAttribute variableAttribute = 0, valueAttribute = 0;
     ViewAttribute sayAttribute = 0, stdoutAttribute = 0, stderrAttribute = 0, pulledAttribute = 0;
-    static constexpr ViewAttribute traceAttribute = 0;  ///< trace text uses the view's default format
+    static constexpr ViewAttribute traceAttribute =
+        0;  ///< trace text uses the view's default format
     LONG statusForeground = 0, statusBackground = 2;
 
     std::atomic<BOOL32> stepFlag{1};

@@ -1,6 +1,7 @@
 #include "debugger/settings/settings_rules.h"
 
-FramePlacement choosePlacement(const FramePlacement& defaults, const std::array<std::optional<LONG>, 4>& stored) {
+FramePlacement choosePlacement(const FramePlacement& defaults,
+                               const std::array<std::optional<LONG>, 4>& stored) {
     for (const auto& v : stored)
         if (!v || *v == -1) return defaults;
     return {*stored[0], *stored[1], *stored[2], *stored[3]};
@@ -8,17 +9,21 @@ FramePlacement choosePlacement(const FramePlacement& defaults, const std::array<
 
 FramePlacement keepOnScreen(FramePlacement f, LONG screenWidth, LONG screenHeight) {
     if (f.x + f.width > screenWidth) f.x = screenWidth - f.width > 0 ? screenWidth - f.width : 0;
-    if (f.y + f.height > screenHeight) f.y = screenHeight - f.height > 0 ? screenHeight - f.height : 0;
+    if (f.y + f.height > screenHeight)
+        f.y = screenHeight - f.height > 0 ? screenHeight - f.height : 0;
     return f;
 }
 
-ULONG fontBox(ULONG points, ULONG dotsPerInch) { return (points * dotsPerInch / 72) << 16; }
+ULONG fontBox(ULONG points, ULONG dotsPerInch) {
+    return (points * dotsPerInch / 72) << 16;
+}
 
 ULONG pointsOfBox(ULONG boxWidth, ULONG dotsPerInch) {
     return dotsPerInch ? (boxWidth >> 16) * 72 / dotsPerInch : 0;
 }
 
-const std::array<LONG, 18> kPalette = {0, -2, 1, 2, 3, 4, 5, 6, 8, 7, 15, 9, 10, 11, 12, 13, 14, -1};
+const std::array<LONG, 18> kPalette = {0, -2, 1, 2,  3,  4,  5,  6,  8,
+                                       7, 15, 9, 10, 11, 12, 13, 14, -1};
 
 int paletteCell(LONG colour) {
     for (size_t i = 0; i < kPalette.size(); ++i)
@@ -50,36 +55,48 @@ const std::vector<ColorRow>& colorTable(SettingsWindow window) {
         {"Background", "ConsClrBack", ColorRow::Parameter, 4, 0},
     };
     switch (window) {
-    case SettingsWindow::Source: return source;
-    case SettingsWindow::Watch: return watch;
-    case SettingsWindow::Console: break;
+        case SettingsWindow::Source:
+            return source;
+        case SettingsWindow::Watch:
+            return watch;
+        case SettingsWindow::Console:
+            break;
     }
     return console;
 }
 
 const char* colorDialogTitle(SettingsWindow window) {
     switch (window) {
-    case SettingsWindow::Source: return "Source Window Colors";
-    case SettingsWindow::Watch: return "Watch Window Colors";
-    case SettingsWindow::Console: break;
+        case SettingsWindow::Source:
+            return "Source Window Colors";
+        case SettingsWindow::Watch:
+            return "Watch Window Colors";
+        case SettingsWindow::Console:
+            break;
     }
     return "Console Window Colors";
 }
 
 const char* fontDialogTitle(SettingsWindow window) {
     switch (window) {
-    case SettingsWindow::Source: return "Source Window Font";
-    case SettingsWindow::Watch: return "Watch Window Font";
-    case SettingsWindow::Console: break;
+        case SettingsWindow::Source:
+            return "Source Window Font";
+        case SettingsWindow::Watch:
+            return "Watch Window Font";
+        case SettingsWindow::Console:
+            break;
     }
     return "Console Window Font";
 }
 
 const char* keyPrefix(SettingsWindow window) {
     switch (window) {
-    case SettingsWindow::Source: return "Source";
-    case SettingsWindow::Watch: return "Watch";
-    case SettingsWindow::Console: break;
+        case SettingsWindow::Source:
+            return "Source";
+        case SettingsWindow::Watch:
+            return "Watch";
+        case SettingsWindow::Console:
+            break;
     }
     return "Cons";
 }

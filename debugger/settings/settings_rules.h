@@ -15,7 +15,8 @@ struct FramePlacement {
 
 /// The stored position replaces the default only when all four values are
 /// present and none is -1.
-FramePlacement choosePlacement(const FramePlacement& defaults, const std::array<std::optional<LONG>, 4>& stored);
+FramePlacement choosePlacement(const FramePlacement& defaults,
+                               const std::array<std::optional<LONG>, 4>& stored);
 
 /// Pulls a frame that reaches past the right or top edge back onto the screen,
 /// never to a negative coordinate.

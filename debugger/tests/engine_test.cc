@@ -17,45 +17,52 @@ constexpr ViewAttribute kSay = 11, kPulled = 15;
 // Records what the windows are told, as text, and plays the windows' part:
 // the status follows the messages, chunks are freed, reads are answered.
 class Recorder : public SessionWindows {
-public:
+  public:
     explicit Recorder(DebugSession& s) : s_(s) {}
 
     void post(SessionWindow, ULONG msg, std::uintptr_t p) override {
         std::string e;
         switch (msg) {
-        case UM_PAUSED:
-            s_.status = SessionStatus::Paused;
-            e = "paused " + std::to_string(p);
-            break;
-        case UM_RUNNING:
-            s_.status = SessionStatus::Running;
-            e = "running " + std::to_string(p);
-            break;
-        case UM_SHOWLINE: e = "show " + std::to_string(p); break;
-        case UM_ENDED:
-            s_.status = SessionStatus::Ended;
-            e = "ended " + std::to_string(p);
-            break;
-        case UM_REFRESHWATCH: {
-            e = "refresh";
-            s_.watches->walk([&](WatchEntry& w) {
-                e += " " + w.name + "=" + (w.invalidName ? "<invalid>" : w.value ? *w.value : "<none>");
-            });
-            break;
-        }
-        case UM_APPENDTEXT: {
-            auto* c = reinterpret_cast<ConsoleChunk*>(p);
-            const char* kind = c->attribute == kSay ? "say " : c->attribute == kPulled ? "pulled " : "trace ";
-            e = kind + c->text;
-            delete c;
-            break;
-        }
-        case UM_ERRORBOX: {
-            auto* t = reinterpret_cast<std::string*>(p);
-            e = "error " + *t;
-            delete t;
-            break;
-        }
+            case UM_PAUSED:
+                s_.status = SessionStatus::Paused;
+                e = "paused " + std::to_string(p);
+                break;
+            case UM_RUNNING:
+                s_.status = SessionStatus::Running;
+                e = "running " + std::to_string(p);
+                break;
+            case UM_SHOWLINE:
+                e = "show " + std::to_string(p);
+                break;
+            case UM_ENDED:
+                s_.status = SessionStatus::Ended;
+                e = "ended " + std::to_string(p);
+                break;
+            case UM_REFRESHWATCH: {
+                e = "refresh";
+                s_.watches->walk([&](WatchEntry& w) {
+                    e += " " + w.name + "=" +
+                         (w.invalidName ? "<invalid>"
+                          : w.value     ? *w.value
+                                        : "<none>");
+                });
+                break;
+            }
+            case UM_APPENDTEXT: {
+                auto* c = reinterpret_cast<ConsoleChunk*>(p);
+                const char* kind = c->attribute == kSay      ? "say "
+                                   : c->attribute == kPulled ? "pulled "
+                                                             : "trace ";
+                e = kind + c->text;
+                delete c;
+                break;
+            }
+            case UM_ERRORBOX: {
+                auto* t = reinterpret_cast<std::string*>(p);
+                e = "error " + *t;
+                delete t;
+                break;
+            }
         }
         add(e);
     }
@@ -89,7 +96,7 @@ public:
     }
     std::string input;
 
-private:
+  private:
     void add(const std::string& e) {
         std::lock_guard<std::mutex> g(lock_);
         if (getenv("VELL_TEST_TRACE")) fprintf(stderr, "event: %s\n", e.c_str());
@@ -104,7 +111,7 @@ private:
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void load(const char* name, const char* args = nullptr) {
         auto path = locateMacro(std::string(TESSARO_TEST_DATA) + "/" + name);
         ASSERT_TRUE(path);
@@ -181,16 +188,22 @@ TEST_F(EngineTest, WatchesAreFetchedOncePerStopWithTheirValues) {
     startInterpreter(s);
     // A stop comes after the line's first clause has run.
     EXPECT_EQ(rec.next("paused "), "paused 4");
-    EXPECT_EQ(rec.next("refresh"), "refresh v=first s.i=line\x01two\x01" "end never=NEVER a b=<invalid>");
+    EXPECT_EQ(rec.next("refresh"),
+              "refresh v=first s.i=line\x01two\x01"
+              "end never=NEVER a b=<invalid>");
     EXPECT_EQ(s.fetchesIssued, 1u);
     // A watch added while stopped refreshes at once and the macro stays stopped.
     commandAddWatch(s, "i");
     EXPECT_EQ(rec.next("paused "), "paused 4");
-    EXPECT_EQ(rec.next("refresh"), "refresh v=first s.i=line\x01two\x01" "end never=NEVER a b=<invalid> i=2");
+    EXPECT_EQ(rec.next("refresh"),
+              "refresh v=first s.i=line\x01two\x01"
+              "end never=NEVER a b=<invalid> i=2");
     EXPECT_EQ(s.fetchesIssued, 2u);
     commandStep(s);
     EXPECT_EQ(rec.next("paused "), "paused 5");
-    EXPECT_EQ(rec.next("refresh"), "refresh v=second s.i=line\x01two\x01" "end never=NEVER a b=<invalid> i=2");
+    EXPECT_EQ(rec.next("refresh"),
+              "refresh v=second s.i=line\x01two\x01"
+              "end never=NEVER a b=<invalid> i=2");
     EXPECT_EQ(s.fetchesIssued, 3u);
     commandGo(s);
     rec.next("ended ");
@@ -219,7 +232,8 @@ TEST_F(EngineTest, SayTraceAndPulledStreamsReachTheConsole) {
     };
     std::vector<std::string> got;
     for (auto& e : rec.events())
-        if (e.rfind("trace", 0) == 0 || e.rfind("say", 0) == 0 || e.rfind("pulled", 0) == 0 || e == "readline")
+        if (e.rfind("trace", 0) == 0 || e.rfind("say", 0) == 0 || e.rfind("pulled", 0) == 0 ||
+            e == "readline")
             got.push_back(e);
     EXPECT_EQ(got, want);
 }
@@ -296,8 +310,8 @@ TEST_F(EngineTest, ArgumentsReachTheMacro) {
 
 TEST(FetchStatement, NamesTheSessionAddressInDecimal) {
     DebugSession s;
-    EXPECT_EQ(fetchStatement(s),
-              "!!__vell__!! = VellGetRexxVarVal(" + std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + ")");
+    EXPECT_EQ(fetchStatement(s), "!!__vell__!! = VellGetRexxVarVal(" +
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + ")");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ struct Item {
     int key;
     int payload;
 };
-int compareItems(const Item& a, const Item& b) { return a.key - b.key; }
+int compareItems(const Item& a, const Item& b) {
+    return a.key - b.key;
+}
 
 std::vector<int> keys(OrderedList<Item>& list) {
     std::vector<int> r;
@@ -53,7 +55,8 @@ TEST(OrderedList, SignedAndUnsignedKeysCompareByTheirOwnRules) {
     struct Line {
         long line;
     };
-    auto lines = OrderedList<Line>::create([](const Line& a, const Line& b) { return a.line < b.line ? -1 : a.line > b.line; });
+    auto lines = OrderedList<Line>::create(
+        [](const Line& a, const Line& b) { return a.line < b.line ? -1 : a.line > b.line; });
     lines->insert({5});
     lines->insert({-2});
     std::vector<long> got;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class MacroFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("vell_macro_" + std::to_string(getpid()));
         fs::create_directories(dir / "bin");
@@ -25,7 +25,9 @@ protected:
         setenv("PATH", oldPath.c_str(), 1);
         fs::remove_all(dir);
     }
-    void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    void write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
     fs::path dir;
     std::string oldPath;
 };
@@ -39,10 +41,10 @@ TEST_F(MacroFile, SearchOrder) {
         std::string name;
         std::string want;
     } rows[] = {
-        {"plain", (dir / "bin" / "plain").string()},      // as typed before ".CMD"
-        {"only", (dir / "bin" / "only.CMD").string()},    // then with ".CMD"
+        {"plain", (dir / "bin" / "plain").string()},    // as typed before ".CMD"
+        {"only", (dir / "bin" / "only.CMD").string()},  // then with ".CMD"
         {(dir / "direct.cmd").string(), (dir / "direct.cmd").string()},
-        {"nosuch/plain", ""},                             // a path that does not exist is searched too
+        {"nosuch/plain", ""},  // a path that does not exist is searched too
         {"missing", ""},
         {"", ""},
     };
@@ -52,7 +54,8 @@ TEST_F(MacroFile, SearchOrder) {
     }
     fs::create_directories(dir / "bin" / "nosuch");
     write(dir / "bin" / "nosuch" / "plain", "say 5\n");
-    EXPECT_EQ(locateMacro("nosuch/plain").value_or(""), (dir / "bin" / "nosuch" / "plain").string());
+    EXPECT_EQ(locateMacro("nosuch/plain").value_or(""),
+              (dir / "bin" / "nosuch" / "plain").string());
 }
 
 TEST_F(MacroFile, ReadReplacesCtrlZAndNulAndRefusesEmptyFiles) {

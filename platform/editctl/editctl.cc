@@ -23,37 +23,56 @@ namespace {
 
 QColor colourOf(LONG index) {
     switch (index) {
-    case -2: return Qt::white;
-    case -1: return Qt::black;
-    case 0: return Qt::white;  // background
-    case 1: return QColor(0, 0, 255);
-    case 2: return QColor(255, 0, 0);
-    case 3: return QColor(255, 0, 255);
-    case 4: return QColor(0, 255, 0);
-    case 5: return QColor(0, 255, 255);
-    case 6: return QColor(255, 255, 0);
-    case 7: return Qt::black;  // neutral
-    case 8: return QColor(128, 128, 128);
-    case 9: return QColor(0, 0, 128);
-    case 10: return QColor(128, 0, 0);
-    case 11: return QColor(128, 0, 128);
-    case 12: return QColor(0, 128, 0);
-    case 13: return QColor(0, 128, 128);
-    case 14: return QColor(128, 128, 0);
-    case 15: return QColor(204, 204, 204);
+        case -2:
+            return Qt::white;
+        case -1:
+            return Qt::black;
+        case 0:
+            return Qt::white;  // background
+        case 1:
+            return QColor(0, 0, 255);
+        case 2:
+            return QColor(255, 0, 0);
+        case 3:
+            return QColor(255, 0, 255);
+        case 4:
+            return QColor(0, 255, 0);
+        case 5:
+            return QColor(0, 255, 255);
+        case 6:
+            return QColor(255, 255, 0);
+        case 7:
+            return Qt::black;  // neutral
+        case 8:
+            return QColor(128, 128, 128);
+        case 9:
+            return QColor(0, 0, 128);
+        case 10:
+            return QColor(128, 0, 0);
+        case 11:
+            return QColor(128, 0, 128);
+        case 12:
+            return QColor(0, 128, 0);
+        case 13:
+            return QColor(0, 128, 128);
+        case 14:
+            return QColor(128, 128, 0);
+        case 15:
+            return QColor(204, 204, 204);
     }
     return Qt::black;
 }
 
 class TextView : public QPlainTextEdit {
-public:
+  public:
     explicit TextView(QWidget* parent) : QPlainTextEdit(parent) {}
     MleWordBreak wordBreak = nullptr;
     std::function<void(USHORT, ULONG, LONG)> notify;
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (!wordBreak || e->button() != Qt::LeftButton) return QPlainTextEdit::mouseDoubleClickEvent(e);
+        if (!wordBreak || e->button() != Qt::LeftButton)
+            return QPlainTextEdit::mouseDoubleClickEvent(e);
         QByteArray text = document()->toPlainText().toLatin1();
         size_t p = size_t(cursorForPosition(e->position().toPoint()).position());
         size_t start = p, end = p;
@@ -90,7 +109,8 @@ struct MleView::Impl {
 
     QTextCharFormat charFormat(const MleFormat& f) const {
         QTextCharFormat cf;
-        cf.setForeground(colourOf(f.valid & MleFormat::FOREGROUND ? f.foreground : defaults.foreground));
+        cf.setForeground(
+            colourOf(f.valid & MleFormat::FOREGROUND ? f.foreground : defaults.foreground));
         return cf;
     }
     void applyMark(const Mark& m) {
@@ -110,7 +130,9 @@ struct MleView::Impl {
         }
         view->setExtraSelections(list);
     }
-    bool hiddenFormat(const MleFormat& f) const { return (f.valid & MleFormat::VISIBILITY) && f.visibility == 2; }
+    bool hiddenFormat(const MleFormat& f) const {
+        return (f.valid & MleFormat::VISIBILITY) && f.visibility == 2;
+    }
     bool anyHidden() const {
         if (hiddenFormat(defaults)) return true;
         for (auto& [h, f] : attributes)
@@ -125,7 +147,8 @@ struct MleView::Impl {
             int b = m.range.selectionStart(), e = m.range.selectionEnd();
             auto it = attributes.find(m.attribute);
             bool hidden = it != attributes.end() && hiddenFormat(it->second);
-            for (QTextBlock blk = doc->findBlock(b); blk.isValid() && blk.position() < e; blk = blk.next()) {
+            for (QTextBlock blk = doc->findBlock(b); blk.isValid() && blk.position() < e;
+                 blk = blk.next()) {
                 int blockEnd = blk.position() + blk.length() - 1;
                 if (b <= blk.position() && blockEnd <= e) {
                     markedBlocks.insert(blk.blockNumber());
@@ -157,7 +180,8 @@ struct MleView::Impl {
     }
 };
 
-MleView::MleView(QWidget* parent, USHORT id, std::function<void(USHORT, ULONG, LONG)> notify) : d(new Impl) {
+MleView::MleView(QWidget* parent, USHORT id, std::function<void(USHORT, ULONG, LONG)> notify)
+    : d(new Impl) {
     d->view = new TextView(parent);
     d->view->notify = std::move(notify);
     d->view->setUndoRedoEnabled(false);
@@ -174,12 +198,20 @@ MleView::~MleView() {
     delete d->view.data();  // null when its parent has already deleted it
 }
 
-QWidget* MleView::widget() const { return d->view; }
-USHORT MleView::id() const { return d->id; }
+QWidget* MleView::widget() const {
+    return d->view;
+}
+USHORT MleView::id() const {
+    return d->id;
+}
 
-void MleView::setWordBreak(MleWordBreak fn) { d->view->wordBreak = fn; }
+void MleView::setWordBreak(MleWordBreak fn) {
+    d->view->wordBreak = fn;
+}
 
-void MleView::scrollStep() { d->view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
+void MleView::scrollStep() {
+    d->view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
 
 void MleView::showPosition(LONG pos) {
     d->view->setTextCursor(d->cursorAt(pos));
@@ -237,7 +269,9 @@ std::string MleView::exportRange(LONG start, LONG end) const {
     return c.selectedText().replace(QChar::ParagraphSeparator, '\n').toLatin1().toStdString();
 }
 
-LONG MleView::textLength() const { return d->view->document()->characterCount() - 1; }
+LONG MleView::textLength() const {
+    return d->view->document()->characterCount() - 1;
+}
 
 ULONG MleView::createAttribute(const MleFormat& f) {
     ULONG h = d->nextAttribute++;
@@ -270,7 +304,8 @@ ULONG MleView::mark(LONG begin, LONG end, ULONG attribute) {
     ULONG h = d->nextMark++;
     d->marks[h] = {c, attribute};
     d->applyMark(d->marks[h]);
-    if (d->hiddenFormat(d->attributes[attribute]) || d->hiddenFormat(d->defaults)) d->updateVisibility();
+    if (d->hiddenFormat(d->attributes[attribute]) || d->hiddenFormat(d->defaults))
+        d->updateVisibility();
     return h;
 }
 
@@ -312,7 +347,9 @@ void MleView::setFormat(const MleFormat& f) {
     if (visibilityChanged) d->updateVisibility();
 }
 
-MleFormat MleView::queryFormat() const { return d->defaults; }
+MleFormat MleView::queryFormat() const {
+    return d->defaults;
+}
 
 std::string MleView::lineText(LONG pos) const {
     QTextBlock b = d->view->document()->findBlock(d->cursorAt(pos).position());
@@ -327,14 +364,23 @@ void MleView::setRefresh(bool on) {
 void MleView::setPresParam(ULONG id, LONG colour) {
     QPalette pal = d->view->palette();
     switch (id) {
-    case PP_FOREGROUNDCOLORINDEX:
-        d->defaults.foreground = colour;
-        pal.setColor(QPalette::Text, colourOf(colour));
-        break;
-    case PP_BACKGROUNDCOLORINDEX: pal.setColor(QPalette::Base, colourOf(colour)); break;
-    case PP_HILITEFOREGROUNDCOLORINDEX: d->currentFg = colourOf(colour); d->updateCurrent(); return;
-    case PP_HILITEBACKGROUNDCOLORINDEX: d->currentBg = colourOf(colour); d->updateCurrent(); return;
-    default: return;
+        case PP_FOREGROUNDCOLORINDEX:
+            d->defaults.foreground = colour;
+            pal.setColor(QPalette::Text, colourOf(colour));
+            break;
+        case PP_BACKGROUNDCOLORINDEX:
+            pal.setColor(QPalette::Base, colourOf(colour));
+            break;
+        case PP_HILITEFOREGROUNDCOLORINDEX:
+            d->currentFg = colourOf(colour);
+            d->updateCurrent();
+            return;
+        case PP_HILITEBACKGROUNDCOLORINDEX:
+            d->currentBg = colourOf(colour);
+            d->updateCurrent();
+            return;
+        default:
+            return;
     }
     d->view->setPalette(pal);
 }
@@ -342,22 +388,48 @@ void MleView::setPresParam(ULONG id, LONG colour) {
 std::uintptr_t MleView::message(ULONG msg, std::uintptr_t mp1, std::uintptr_t mp2) {
     auto l1 = LONG(std::intptr_t(mp1)), l2 = LONG(std::intptr_t(mp2));
     switch (msg) {
-    case MLM_SETWORDBREAK: setWordBreak(reinterpret_cast<MleWordBreak>(mp1)); return 1;
-    case MLM_SCROLL: scrollStep(); return 1;
-    case MLM_SHOWPOS: showPosition(l1); return 1;
-    case MLM_SETCURRENT: setCurrentRange(l1, l2); return 1;
-    case MLM_SETSEL: setSelection(l1, l2); return 1;
-    case MLM_DELETE: remove(l1, l2); return 1;
-    case MLM_TEXTLENGTH: return std::uintptr_t(textLength());
-    case MLM_CREATEATTR: return createAttribute(*reinterpret_cast<const MleFormat*>(mp1));
-    case MLM_SETATTR: return setAttribute(ULONG(mp1), *reinterpret_cast<const MleFormat*>(mp2));
-    case MLM_QUERYATTR: return queryAttribute(ULONG(mp1), reinterpret_cast<MleFormat*>(mp2));
-    case MLM_UNMARK: unmark(ULONG(mp1)); return 1;
-    case MLM_POSOFLINE: return std::uintptr_t(std::intptr_t(positionOfLine(l1)));
-    case MLM_LINEOFPOS: return std::uintptr_t(lineOfPosition(l1));
-    case MLM_SETFORMAT: setFormat(*reinterpret_cast<const MleFormat*>(mp1)); return 1;
-    case MLM_QUERYFORMAT: *reinterpret_cast<MleFormat*>(mp1) = queryFormat(); return 1;
-    case MLM_REFRESH: setRefresh(mp1 != 0); return 1;
+        case MLM_SETWORDBREAK:
+            setWordBreak(reinterpret_cast<MleWordBreak>(mp1));
+            return 1;
+        case MLM_SCROLL:
+            scrollStep();
+            return 1;
+        case MLM_SHOWPOS:
+            showPosition(l1);
+            return 1;
+        case MLM_SETCURRENT:
+            setCurrentRange(l1, l2);
+            return 1;
+        case MLM_SETSEL:
+            setSelection(l1, l2);
+            return 1;
+        case MLM_DELETE:
+            remove(l1, l2);
+            return 1;
+        case MLM_TEXTLENGTH:
+            return std::uintptr_t(textLength());
+        case MLM_CREATEATTR:
+            return createAttribute(*reinterpret_cast<const MleFormat*>(mp1));
+        case MLM_SETATTR:
+            return setAttribute(ULONG(mp1), *reinterpret_cast<const MleFormat*>(mp2));
+        case MLM_QUERYATTR:
+            return queryAttribute(ULONG(mp1), reinterpret_cast<MleFormat*>(mp2));
+        case MLM_UNMARK:
+            unmark(ULONG(mp1));
+            return 1;
+        case MLM_POSOFLINE:
+            return std::uintptr_t(std::intptr_t(positionOfLine(l1)));
+        case MLM_LINEOFPOS:
+            return std::uintptr_t(lineOfPosition(l1));
+        case MLM_SETFORMAT:
+            setFormat(*reinterpret_cast<const MleFormat*>(mp1));
+            return 1;
+        case MLM_QUERYFORMAT:
+            *reinterpret_cast<MleFormat*>(mp1) = queryFormat();
+            return 1;
+        case MLM_REFRESH:
+            setRefresh(mp1 != 0);
+            return 1;
     }
     return 0;
 }

@@ -52,7 +52,7 @@ struct MleFormat {
     static constexpr ULONG VISIBILITY = 0x20;
     ULONG valid = 0;
     LONG foreground = 7;
-    ULONG visibility = 0;  ///< 0 shown, 2 hidden
+    ULONG visibility = 0;               ///< 0 shown, 2 hidden
     ULONG boxWidth = 0, boxHeight = 0;  ///< 16.16 fixed, pixels
     std::string faceName;
 };
@@ -62,7 +62,8 @@ struct MleRange {
 };
 
 /// Finds the word around position p of text: start and one past its end.
-using MleWordBreak = void (*)(const char* text, size_t length, size_t p, size_t* start, size_t* end);
+using MleWordBreak = void (*)(const char* text, size_t length, size_t p, size_t* start,
+                              size_t* end);
 
 // Presentation parameters the control takes.
 constexpr ULONG PP_FOREGROUNDCOLORINDEX = 2;
@@ -71,7 +72,7 @@ constexpr ULONG PP_HILITEFOREGROUNDCOLORINDEX = 6;
 constexpr ULONG PP_HILITEBACKGROUNDCOLORINDEX = 8;
 
 class MleView {
-public:
+  public:
     /// notify(code, kind, position) goes to the owner.
     MleView(QWidget* parent, USHORT id, std::function<void(USHORT, ULONG, LONG)> notify = {});
     ~MleView();
@@ -113,7 +114,7 @@ public:
     /// The control's messages by number (the window layer forwards to this).
     std::uintptr_t message(ULONG msg, std::uintptr_t mp1, std::uintptr_t mp2);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };

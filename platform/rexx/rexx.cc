@@ -94,9 +94,13 @@ long traceColumns(const char* p, unsigned long n) {
     return v;
 }
 
-pid_t linuxTid() { return pid_t(syscall(SYS_gettid)); }
+pid_t linuxTid() {
+    return pid_t(syscall(SYS_gettid));
+}
 
-ULONG clip(unsigned long n) { return n > 0xFFFFFFFFul ? 0xFFFFFFFFu : ULONG(n); }
+ULONG clip(unsigned long n) {
+    return n > 0xFFFFFFFFul ? 0xFFFFFFFFu : ULONG(n);
+}
 
 // Picks "Error n.m: text" out of Regina's error report.
 void noteErrorLine(const char* p, unsigned long n) {
@@ -105,7 +109,8 @@ void noteErrorLine(const char* p, unsigned long n) {
     int used = 0;
     if (std::sscanf(line.c_str(), "Error %u.%u: %n", &number, &sub, &used) < 2 || used == 0) return;
     std::string text = line.substr(size_t(used));
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
     errorDetails[number] = text;
 }
 
@@ -117,49 +122,51 @@ saa::LONG exitTrampoline(saa::LONG function, saa::LONG subfunction, saa::PEXIT p
     RexxExitHandler* handler = it->second;
     if (function == RXSIO) {
         switch (subfunction) {
-        case RXSIOSAY:
-        case RXSIOTRC: {
-            auto* in = reinterpret_cast<saa::RXSIOSAY_PARM*>(parameter);
-            RXSIOSAY_PARM ours{{clip(in->rxsio_string.strlength), in->rxsio_string.strptr}};
-            std::string patched;
-            if (subfunction == RXSIOTRC) {
-                const char* p = in->rxsio_string.strptr;
-                unsigned long n = in->rxsio_string.strlength;
-                noteErrorLine(p, n);
-                long number = traceColumns(p, n);
-                if (number > 0) {
-                    lastTracedLine = number;
-                    run->tracedNumberedLine = true;
-                } else if (number == 0 && !run->tracedNumberedLine && n >= 10 && std::memcmp(p + 6, " *-*", 4) == 0 &&
-                           lastTracedLine > 0) {
-                    char head[16];
-                    std::snprintf(head, sizeof head, "%6ld", lastTracedLine % 1000000);
-                    patched = std::string(head) + std::string(p + 6, n - 6);
-                    ours.rxsio_string = {ULONG(patched.size()), patched.data()};
-                    run->tracedNumberedLine = true;
+            case RXSIOSAY:
+            case RXSIOTRC: {
+                auto* in = reinterpret_cast<saa::RXSIOSAY_PARM*>(parameter);
+                RXSIOSAY_PARM ours{{clip(in->rxsio_string.strlength), in->rxsio_string.strptr}};
+                std::string patched;
+                if (subfunction == RXSIOTRC) {
+                    const char* p = in->rxsio_string.strptr;
+                    unsigned long n = in->rxsio_string.strlength;
+                    noteErrorLine(p, n);
+                    long number = traceColumns(p, n);
+                    if (number > 0) {
+                        lastTracedLine = number;
+                        run->tracedNumberedLine = true;
+                    } else if (number == 0 && !run->tracedNumberedLine && n >= 10 &&
+                               std::memcmp(p + 6, " *-*", 4) == 0 && lastTracedLine > 0) {
+                        char head[16];
+                        std::snprintf(head, sizeof head, "%6ld", lastTracedLine % 1000000);
+                        patched = std::string(head) + std::string(p + 6, n - 6);
+                        ours.rxsio_string = {ULONG(patched.size()), patched.data()};
+                        run->tracedNumberedLine = true;
+                    }
                 }
+                return handler(LONG(function), LONG(subfunction), reinterpret_cast<PEXIT>(&ours));
             }
-            return handler(LONG(function), LONG(subfunction), reinterpret_cast<PEXIT>(&ours));
-        }
-        case RXSIOTRD:
-        case RXSIODTR: {
-            auto* in = reinterpret_cast<saa::RXSIOTRD_PARM*>(parameter);
-            RXSIOTRD_PARM ours{{clip(in->rxsiotrd_retc.strlength), in->rxsiotrd_retc.strptr}};
-            LONG rc = handler(LONG(function), LONG(subfunction), reinterpret_cast<PEXIT>(&ours));
-            in->rxsiotrd_retc.strptr = ours.rxsiotrd_retc.strptr;
-            in->rxsiotrd_retc.strlength = ours.rxsiotrd_retc.strlength;
-            return rc;
-        }
-        default:
-            return RXEXIT_NOT_HANDLED;
+            case RXSIOTRD:
+            case RXSIODTR: {
+                auto* in = reinterpret_cast<saa::RXSIOTRD_PARM*>(parameter);
+                RXSIOTRD_PARM ours{{clip(in->rxsiotrd_retc.strlength), in->rxsiotrd_retc.strptr}};
+                LONG rc =
+                    handler(LONG(function), LONG(subfunction), reinterpret_cast<PEXIT>(&ours));
+                in->rxsiotrd_retc.strptr = ours.rxsiotrd_retc.strptr;
+                in->rxsiotrd_retc.strlength = ours.rxsiotrd_retc.strlength;
+                return rc;
+            }
+            default:
+                return RXEXIT_NOT_HANDLED;
         }
     }
-    if (function == RXINI || function == RXTER) return handler(LONG(function), LONG(subfunction), nullptr);
+    if (function == RXINI || function == RXTER)
+        return handler(LONG(function), LONG(subfunction), nullptr);
     return RXEXIT_NOT_HANDLED;
 }
 
 saa::ULONG functionTrampoline(saa::PCSZ name, saa::ULONG argc, saa::PRXSTRING argv, saa::PCSZ queue,
-                               saa::PRXSTRING result) {
+                              saa::PRXSTRING result) {
     RexxFunctionHandler* handler = nullptr;
     {
         Registry& r = registry();
@@ -298,9 +305,9 @@ LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ programName, PRXSTRING instore, P
         std::lock_guard<std::mutex> g(r.lock);
         r.runs[run.tid] = &run;
     }
-    saa::LONG status = saa::RexxStart(saa::LONG(argc), args.empty() ? nullptr : args.data(), programName,
-                                      storeArg, envName, callType, exitList.data(), &rc,
-                                      result ? &res : nullptr);
+    saa::LONG status =
+        saa::RexxStart(saa::LONG(argc), args.empty() ? nullptr : args.data(), programName, storeArg,
+                       envName, callType, exitList.data(), &rc, result ? &res : nullptr);
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> g(r.lock);
@@ -356,11 +363,17 @@ APIRET RexxSetTrace(PID pid, TID tid) {
     return RXARI_OK;
 }
 
-TID RexxThreadId() { return TID(linuxTid()); }
+TID RexxThreadId() {
+    return TID(linuxTid());
+}
 
-PVOID RexxAllocateMemory(ULONG size) { return saa::RexxAllocateMemory(size); }
+PVOID RexxAllocateMemory(ULONG size) {
+    return saa::RexxAllocateMemory(size);
+}
 
-APIRET RexxFreeMemory(PVOID block) { return APIRET(saa::RexxFreeMemory(block)); }
+APIRET RexxFreeMemory(PVOID block) {
+    return APIRET(saa::RexxFreeMemory(block));
+}
 
 APIRET RexxGetMessage(PCSZ file, ULONG number, PCHAR buffer, ULONG cb, PULONG length) {
     if (length) *length = 0;
@@ -377,7 +390,8 @@ APIRET RexxGetMessage(PCSZ file, ULONG number, PCHAR buffer, ULONG cb, PULONG le
         saa::RXSTRING res = {0, nullptr};
         saa::SHORT rc = 0;
         saa::RXSTRING arg = {0, nullptr};
-        auto status = saa::RexxStart(0, &arg, "REX.MSG", store, "CMD", RXCOMMAND, nullptr, &rc, &res);
+        auto status =
+            saa::RexxStart(0, &arg, "REX.MSG", store, "CMD", RXCOMMAND, nullptr, &rc, &res);
         if (store[1].strptr) saa::RexxFreeMemory(store[1].strptr);
         if (status != 0) return ERROR_MR_MID_NOT_FOUND;
         std::string body = res.strptr ? std::string(res.strptr, res.strlength) : std::string();

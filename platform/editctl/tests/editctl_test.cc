@@ -16,7 +16,7 @@ namespace {
 // wants it gone before main returns.
 QApplication* application = nullptr;
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void TearDown() override {
         delete application;
         application = nullptr;
@@ -33,7 +33,7 @@ QApplication* app() {
 }
 
 class EditControl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         view = std::make_unique<MleView>(nullptr, 4098, [this](USHORT code, ULONG kind, LONG pos) {
@@ -84,7 +84,7 @@ TEST_F(EditControl, MarksFollowTheirTextAndAttributesChangeEveryMark) {
     ULONG m = view->mark(4, 7, attr);
     ASSERT_NE(m, 0u);
     EXPECT_EQ(view->mark(0, 1, 999), 0u);  // unknown attribute
-    view->insert(0, "new\n", 4);          // text before the mark moves it
+    view->insert(0, "new\n", 4);           // text before the mark moves it
     auto* edit = static_cast<QPlainTextEdit*>(view->widget());
     QTextCursor c(edit->document());
     c.setPosition(9);  // inside "bbb", now on line 3
@@ -147,12 +147,14 @@ TEST_F(EditControl, DoubleClickUsesTheWordBreakFunctionAndCtrlClickNotifies) {
     QTextCursor c(edit->document());
     c.setPosition(6);
     QPoint at = edit->cursorRect(c).center();
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), edit->viewport()->mapToGlobal(QPointF(at)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at),
+                    edit->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(edit->viewport(), &dbl);
     EXPECT_EQ(edit->textCursor().selectedText().toStdString(), "stem.i.j");
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), edit->viewport()->mapToGlobal(QPointF(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                      edit->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
     QApplication::sendEvent(edit->viewport(), &press);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].code, MLN_BREAKPOINT);

@@ -22,7 +22,9 @@ struct Recorder {
 };
 Recorder* rec = nullptr;
 
-std::string text(const RXSTRING& s) { return s.strptr ? std::string(s.strptr, s.strlength) : "<null>"; }
+std::string text(const RXSTRING& s) {
+    return s.strptr ? std::string(s.strptr, s.strlength) : "<null>";
+}
 
 LONG exitHandler(LONG function, LONG subfunction, PEXIT parameter) {
     UCHAR area[8];
@@ -41,27 +43,30 @@ LONG exitHandler(LONG function, LONG subfunction, PEXIT parameter) {
         return RXEXIT_HANDLED;
     }
     switch (subfunction) {
-    case RXSIOSAY:
-        rec->events.push_back("say " + text(reinterpret_cast<RXSIOSAY_PARM*>(parameter)->rxsio_string));
-        return RXEXIT_HANDLED;
-    case RXSIOTRC:
-        rec->events.push_back("trc " + text(reinterpret_cast<RXSIOTRC_PARM*>(parameter)->rxsio_string));
-        return RXEXIT_HANDLED;
-    case RXSIOTRD: {
-        RXSTRING& r = reinterpret_cast<RXSIOTRD_PARM*>(parameter)->rxsiotrd_retc;
-        rec->events.push_back("trd");
-        std::memcpy(r.strptr, "typed", 5);
-        r.strlength = 5;
-        return RXEXIT_HANDLED;
-    }
-    case RXSIODTR: {
-        RXSTRING& r = reinterpret_cast<RXSIODTR_PARM*>(parameter)->rxsiodtr_retc;
-        std::string reply = rec->nextReply < rec->replies.size() ? rec->replies[rec->nextReply++] : "";
-        rec->events.push_back("dtr " + reply);
-        std::memcpy(r.strptr, reply.data(), reply.size());
-        r.strlength = ULONG(reply.size());
-        return RXEXIT_HANDLED;
-    }
+        case RXSIOSAY:
+            rec->events.push_back("say " +
+                                  text(reinterpret_cast<RXSIOSAY_PARM*>(parameter)->rxsio_string));
+            return RXEXIT_HANDLED;
+        case RXSIOTRC:
+            rec->events.push_back("trc " +
+                                  text(reinterpret_cast<RXSIOTRC_PARM*>(parameter)->rxsio_string));
+            return RXEXIT_HANDLED;
+        case RXSIOTRD: {
+            RXSTRING& r = reinterpret_cast<RXSIOTRD_PARM*>(parameter)->rxsiotrd_retc;
+            rec->events.push_back("trd");
+            std::memcpy(r.strptr, "typed", 5);
+            r.strlength = 5;
+            return RXEXIT_HANDLED;
+        }
+        case RXSIODTR: {
+            RXSTRING& r = reinterpret_cast<RXSIODTR_PARM*>(parameter)->rxsiodtr_retc;
+            std::string reply =
+                rec->nextReply < rec->replies.size() ? rec->replies[rec->nextReply++] : "";
+            rec->events.push_back("dtr " + reply);
+            std::memcpy(r.strptr, reply.data(), reply.size());
+            r.strlength = ULONG(reply.size());
+            return RXEXIT_HANDLED;
+        }
     }
     return RXEXIT_NOT_HANDLED;
 }
@@ -87,7 +92,7 @@ ULONG fetchFunction(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
 }
 
 class RexxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         rec = &r;
         const UCHAR area[8] = {'U', 'S', 'E', 'R', 'A', 'R', 'E', 'A'};
@@ -100,12 +105,15 @@ protected:
         rec = nullptr;
     }
     LONG run(const std::string& source, const char* arg = nullptr) {
-        RXSTRING store[2] = {{ULONG(source.size()), const_cast<char*>(source.data())}, {0, nullptr}};
+        RXSTRING store[2] = {{ULONG(source.size()), const_cast<char*>(source.data())},
+                             {0, nullptr}};
         RXSTRING argument = {arg ? ULONG(std::strlen(arg)) : 0, const_cast<char*>(arg)};
-        RXSYSEXIT exits[] = {{"TestExit", RXSIO}, {"TestExit", RXINI}, {"TestExit", RXTER}, {nullptr, RXENDLST}};
+        RXSYSEXIT exits[] = {
+            {"TestExit", RXSIO}, {"TestExit", RXINI}, {"TestExit", RXTER}, {nullptr, RXENDLST}};
         SHORT rc = 0;
         RXSTRING result = {0, nullptr};
-        LONG status = RexxStart(1, &argument, "/tmp/test.cmd", store, "CMD", RXCOMMAND, exits, &rc, &result);
+        LONG status =
+            RexxStart(1, &argument, "/tmp/test.cmd", store, "CMD", RXCOMMAND, exits, &rc, &result);
         if (store[1].strptr) RexxFreeMemory(store[1].strptr);  // the tokenised image
         if (result.strptr) RexxFreeMemory(result.strptr);
         return status;
@@ -150,9 +158,11 @@ TEST_F(RexxTest, GateFollowsAHashBangLineAndLineOneCode) {
 
 TEST_F(RexxTest, VariablePoolFromExternalFunctionSeesMacroScope) {
     r.setTrace = false;
-    ASSERT_EQ(run("a = 'one'\nb.2 = 'tail'\ni = 2\nx = TestFetch('a', 'b.i', 'unset', 'a b', '+', 'a..b')\n"), 0);
-    std::vector<std::string> want = {"a: one", "b.i: tail", "unset: UNSET", "a b: invalid", "+: invalid",
-                                     "a..b: A..B"};
+    ASSERT_EQ(run("a = 'one'\nb.2 = 'tail'\ni = 2\nx = TestFetch('a', 'b.i', 'unset', 'a b', '+', "
+                  "'a..b')\n"),
+              0);
+    std::vector<std::string> want = {"a: one",       "b.i: tail",  "unset: UNSET",
+                                     "a b: invalid", "+: invalid", "a..b: A..B"};
     EXPECT_EQ(r.fetched, want);
 }
 
@@ -165,14 +175,15 @@ TEST_F(RexxTest, FetchStatementRepliedAtAPauseRunsInMacroScope) {
 
 TEST_F(RexxTest, SyntaxErrorReturnsNegatedNumberAndMessagesByNumber) {
     r.setTrace = false;
-    EXPECT_EQ(run("say 'a'\nx = (1\n"), -36);  // found while tokenising
+    EXPECT_EQ(run("say 'a'\nx = (1\n"), -36);        // found while tokenising
     EXPECT_EQ(run("say 'a'\nx = substr()\n"), -40);  // found while running
     char buf[2000];
     ULONG len = 0;
     ASSERT_EQ(RexxGetMessage("REX.MSG", 36, buf, sizeof buf, &len), NO_ERROR);
     EXPECT_EQ(std::string(buf, len), "Error 36: Unmatched \"(\" in expression");
     ASSERT_EQ(RexxGetMessage("REXH.MSG", 40, buf, sizeof buf, &len), NO_ERROR);
-    EXPECT_EQ(std::string(buf, len), "Not enough arguments in invocation of \"SUBSTR\"; minimum expected is 2");
+    EXPECT_EQ(std::string(buf, len),
+              "Not enough arguments in invocation of \"SUBSTR\"; minimum expected is 2");
     ASSERT_EQ(RexxGetMessage("REXH.MSG", 36, buf, sizeof buf, &len), NO_ERROR);
     EXPECT_EQ(len, 0u);
     EXPECT_EQ(RexxGetMessage("REX.MSG", 0, buf, sizeof buf, &len), ERROR_MR_MID_NOT_FOUND);
