@@ -388,59 +388,48 @@ void MleView::setPresParam(ULONG id, LONG colour) {
 std::uintptr_t MleView::message(ULONG msg, std::uintptr_t mp1, std::uintptr_t mp2) {
     auto l1 = LONG(std::intptr_t(mp1)), l2 = LONG(std::intptr_t(mp2));
     switch (msg) {
-        case MLM_SETWORDBREAK:
+        case MRQM_SETWORDBREAK:
             setWordBreak(reinterpret_cast<MleWordBreak>(mp1));
             return 1;
-        case MLM_SCROLL:
+        case MRQM_SCROLL:
             scrollStep();
             return 1;
-        case MLM_SHOWPOS:
+        case MRQM_SHOWPOS:
             showPosition(l1);
             return 1;
-        case MLM_SETCURRENT:
+        case MRQM_SETCURRENT:
             setCurrentRange(l1, l2);
             return 1;
-        case MLM_SETSEL:
+        case MRQM_SETSEL:
             setSelection(l1, l2);
             return 1;
-        case MLM_DELETE:
+        case MRQM_DELETE:
             remove(l1, l2);
             return 1;
-        case MLM_TEXTLENGTH:
+        case MRQM_TEXTLENGTH:
             return std::uintptr_t(textLength());
-        case MLM_CREATEATTR:
+        case MRQM_CREATEATTR:
             return createAttribute(*reinterpret_cast<const MleFormat*>(mp1));
-        case MLM_SETATTR:
+        case MRQM_SETATTR:
             return setAttribute(ULONG(mp1), *reinterpret_cast<const MleFormat*>(mp2));
-        case MLM_QUERYATTR:
+        case MRQM_QUERYATTR:
             return queryAttribute(ULONG(mp1), reinterpret_cast<MleFormat*>(mp2));
-        case MLM_UNMARK:
+        case MRQM_UNMARK:
             unmark(ULONG(mp1));
             return 1;
-        case MLM_POSOFLINE:
+        case MRQM_POSOFLINE:
             return std::uintptr_t(std::intptr_t(positionOfLine(l1)));
-        case MLM_LINEOFPOS:
+        case MRQM_LINEOFPOS:
             return std::uintptr_t(lineOfPosition(l1));
-        case MLM_SETFORMAT:
+        case MRQM_SETFORMAT:
             setFormat(*reinterpret_cast<const MleFormat*>(mp1));
             return 1;
-        case MLM_QUERYFORMAT:
+        case MRQM_QUERYFORMAT:
             *reinterpret_cast<MleFormat*>(mp1) = queryFormat();
             return 1;
-        case MLM_REFRESH:
+        case MRQM_REFRESH:
             setRefresh(mp1 != 0);
             return 1;
     }
     return 0;
-}
-
-namespace {
-std::mutex registeredLock;
-std::set<HAB> registered;
-}  // namespace
-
-BOOL MrqRegisterClass(HAB hab) {
-    std::lock_guard<std::mutex> g(registeredLock);
-    registered.insert(hab);
-    return TRUE;
 }

@@ -15,33 +15,34 @@
 #include <string>
 
 #include "platform/kernel/types.h"
+#include "platform/window/constants.h"
 
 class QWidget;
 
 // Messages of the control.
-constexpr ULONG MLM_SETWORDBREAK = 0x13F2;
-constexpr ULONG MLM_SCROLL = 0x13F4;
-constexpr ULONG MLM_SHOWPOS = 0x13F5;
-constexpr ULONG MLM_POINTOFPOS = 0x13F7;
-constexpr ULONG MLM_SETCURRENT = 0x13F9;
-constexpr ULONG MLM_SETSEL = 0x13FB;
-constexpr ULONG MLM_QUERYSEL = 0x13FC;
-constexpr ULONG MLM_DELETE = 0x1418;
-constexpr ULONG MLM_INSERT = 0x141E;
-constexpr ULONG MLM_EXPORT = 0x141F;
-constexpr ULONG MLM_TEXTLENGTH = 0x1422;
-constexpr ULONG MLM_CREATEATTR = 0x142B;
-constexpr ULONG MLM_SETATTR = 0x142C;
-constexpr ULONG MLM_QUERYATTR = 0x142D;
-constexpr ULONG MLM_MARK = 0x1431;
-constexpr ULONG MLM_UNMARK = 0x1434;
-constexpr ULONG MLM_POSOFLINE = 0x1441;
-constexpr ULONG MLM_LINEOFPOS = 0x1442;
-constexpr ULONG MLM_LINERANGE = 0x1443;
-constexpr ULONG MLM_SETFORMAT = 0x1445;
-constexpr ULONG MLM_QUERYFORMAT = 0x1446;
-constexpr ULONG MLM_QUERYLINE = 0x1447;
-constexpr ULONG MLM_REFRESH = 0x1449;
+constexpr ULONG MRQM_SETWORDBREAK = 0x13F2;
+constexpr ULONG MRQM_SCROLL = 0x13F4;
+constexpr ULONG MRQM_SHOWPOS = 0x13F5;
+constexpr ULONG MRQM_POINTOFPOS = 0x13F7;
+constexpr ULONG MRQM_SETCURRENT = 0x13F9;
+constexpr ULONG MRQM_SETSEL = 0x13FB;
+constexpr ULONG MRQM_QUERYSEL = 0x13FC;
+constexpr ULONG MRQM_DELETE = 0x1418;
+constexpr ULONG MRQM_INSERT = 0x141E;
+constexpr ULONG MRQM_EXPORT = 0x141F;
+constexpr ULONG MRQM_TEXTLENGTH = 0x1422;
+constexpr ULONG MRQM_CREATEATTR = 0x142B;
+constexpr ULONG MRQM_SETATTR = 0x142C;
+constexpr ULONG MRQM_QUERYATTR = 0x142D;
+constexpr ULONG MRQM_MARK = 0x1431;
+constexpr ULONG MRQM_UNMARK = 0x1434;
+constexpr ULONG MRQM_POSOFLINE = 0x1441;
+constexpr ULONG MRQM_LINEOFPOS = 0x1442;
+constexpr ULONG MRQM_LINERANGE = 0x1443;
+constexpr ULONG MRQM_SETFORMAT = 0x1445;
+constexpr ULONG MRQM_QUERYFORMAT = 0x1446;
+constexpr ULONG MRQM_QUERYLINE = 0x1447;
+constexpr ULONG MRQM_REFRESH = 0x1449;
 /// Control notification code of the breakpoint gesture (Ctrl+click); kind 1.
 constexpr USHORT MLN_BREAKPOINT = 115;
 
@@ -65,11 +66,8 @@ struct MleRange {
 using MleWordBreak = void (*)(const char* text, size_t length, size_t p, size_t* start,
                               size_t* end);
 
-// Presentation parameters the control takes.
-constexpr ULONG PP_FOREGROUNDCOLORINDEX = 2;
-constexpr ULONG PP_BACKGROUNDCOLORINDEX = 4;
-constexpr ULONG PP_HILITEFOREGROUNDCOLORINDEX = 6;
-constexpr ULONG PP_HILITEBACKGROUNDCOLORINDEX = 8;
+// Presentation parameters the control takes: PP_FOREGROUNDCOLORINDEX (2),
+// PP_BACKGROUNDCOLORINDEX (4) and the highlight pair (6, 8) for the current line.
 
 class MleView {
   public:

@@ -164,12 +164,11 @@ TEST_F(EditControl, DoubleClickUsesTheWordBreakFunctionAndCtrlClickNotifies) {
 
 TEST_F(EditControl, MessagesReachTheOperations) {
     put("one\ntwo\n");
-    EXPECT_EQ(view->message(MLM_TEXTLENGTH, 0, 0), 8u);
-    EXPECT_EQ(view->message(MLM_POSOFLINE, 2, 0), 4u);
-    EXPECT_EQ(view->message(MLM_LINEOFPOS, 5, 0), 2u);
-    view->message(MLM_DELETE, 0, 4);
+    EXPECT_EQ(view->message(MRQM_TEXTLENGTH, 0, 0), 8u);
+    EXPECT_EQ(view->message(MRQM_POSOFLINE, 2, 0), 4u);
+    EXPECT_EQ(view->message(MRQM_LINEOFPOS, 5, 0), 2u);
+    view->message(MRQM_DELETE, 0, 4);
     EXPECT_EQ(view->lineText(0), "two");
-    EXPECT_TRUE(MrqRegisterClass(1));
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The debugger's windows offscreen through the window manager, with the real
+// engine and interpreter behind them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "debugger/engine/engine.h"
+#include "debugger/engine/macro_file.h"
+#include "debugger/windows/vell_windows.h"
+#include "platform/editctl/mlec_class.h"
+#include "platform/window/constants.h"
+#include "platform/window/menus.h"
+#include "platform/window/testing.h"
+#include "platform/window/window.h"
+
+namespace {
+
+HAB hab() {
+    static HAB h = [] {
+        HAB a = WinInitialize(0);
+        WinCreateMsgQueue(a, 0);
+        return a;
+    }();
+    return h;
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab();
+        session.macroPath = std::string(TESSARO_TEST_DATA) + "/lines.cmd";
+        session.macroText = *readMacro(session.macroPath);
+        ui.session = &session;
+        ASSERT_TRUE(createVellWindows(hab(), ui));
+        session.windows = &link;
+    }
+    void TearDown() override {
+        for (int i = 0; i < 1000 && session.interpreterAlive; ++i) {
+            commandGo(session);
+            pump();
+        }
+        joinInterpreter(session);
+        pump();
+        session.windows = nullptr;
+        destroyVellWindows(ui);
+    }
+    // Runs window events until the session's status is s.
+    void pumpUntil(SessionStatus s) {
+        while (session.status != s) pump();
+    }
+    // Dispatches posted messages, then runs pending window events.
+    void pump() {
+        QMSG q;
+        while (WinPeekMsg(hab(), &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab(), &q);
+        WinTestProcessEvents();
+    }
+    void pressF9() {
+        WinSetFocus(HWND_DESKTOP, ui.sourceView);
+        ASSERT_TRUE(WinTestKey(ui.sourceFrame, VK_F9, 0, 0));
+        pump();
+    }
+    bool checked(HWND frame, USHORT id) {
+        return SHORT1FROMMP(WinSendMsg(WinWindowFromID(frame, FID_MENU), MM_QUERYITEMATTR,
+                                       MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_CHECKED))) != 0;
+    }
+    MleView* view(HWND h) { return MleFromWindow(h); }
+    DebugSession session;
+    VellUi ui;
+    WindowLink link{ui};
+};
+
+TEST_F(Windows, F9TogglesABreakpointMarkOnTheCaretLine) {
+    MleView* src = view(ui.sourceView);
+    ASSERT_NE(src, nullptr);
+    LONG line3 = src->positionOfLine(3);
+    src->setSelection(line3, line3);
+    pressF9();
+    BreakpointEntry key{3, 0};
+    ASSERT_NE(session.breakpoints->find(key), nullptr);
+    ULONG firstMark = session.breakpoints->find(key)->mark;
+    EXPECT_NE(firstMark, 0u);
+    // Further toggles through the command itself: a second key press through
+    // the test hook does not reach the accelerator table.
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_SRC_BREAKPOINT), nullptr);
+    EXPECT_EQ(session.breakpoints->find(key), nullptr);
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_SRC_BREAKPOINT), nullptr);
+    ASSERT_NE(session.breakpoints->find(key), nullptr);
+    EXPECT_NE(session.breakpoints->find(key)->mark, firstMark);  // a new mark
+}
+
+TEST_F(Windows, StatusStripFollowsTheRun) {
+    EXPECT_STREQ(statusText(session.status), "Status: Starting macro");
+    session.breakpoints->insert({4, 0});
+    startInterpreter(session);
+    pumpUntil(SessionStatus::Paused);
+    EXPECT_STREQ(statusText(session.status), "Status: Paused at breakpoint");
+    EXPECT_EQ(view(ui.sourceView)->lineOfPosition(-1), 2);  // the current line is shown
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_RUN_GO), nullptr);
+    // Running and the next pause may arrive in one batch: wait for the line.
+    while (
+        !(session.status == SessionStatus::Paused && view(ui.sourceView)->lineOfPosition(-1) == 4))
+        pump();
+    EXPECT_STREQ(statusText(SessionStatus::Running), "Status: Running macro");
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_RUN_GO), nullptr);
+    pumpUntil(SessionStatus::Ended);
+    EXPECT_STREQ(statusText(session.status), "Status: Macro ended");
+    // The strip keeps its 20 pixels: the view starts above it.
+    SWP pos{};
+    WinQueryWindowPos(ui.sourceView, &pos);
+    EXPECT_EQ(pos.y, 20);
+}
+
+TEST_F(Windows, CaptureAndHideTogglesTouchOnlyTheirStream) {
+    EXPECT_TRUE(checked(ui.consoleFrame, IDM_CON_CAPTURE + 0));
+    EXPECT_FALSE(checked(ui.consoleFrame, IDM_CON_CAPTURE + 3));  // trace output starts left out
+    WinSendMsg(ui.consoleClient, WM_COMMAND, MPFROMSHORT(IDM_CON_CAPTURE + 3), nullptr);
+    EXPECT_TRUE(checked(ui.consoleFrame, IDM_CON_CAPTURE + 3));
+    EXPECT_EQ(session.captureMask,
+              STREAM_SAY | STREAM_STDOUT | STREAM_STDERR | STREAM_TRACE | STREAM_PULLED);
+    MleView* con = view(ui.consoleView);
+    auto append = [&](const char* text, ViewAttribute a) {
+        WinSendMsg(ui.consoleClient, UM_APPENDTEXT, MPFROMP((new ConsoleChunk{text, a})), nullptr);
+    };
+    append("out\tline", session.stdoutAttribute);
+    append("err line", session.stderrAttribute);
+    EXPECT_EQ(con->lineText(0), "out\x01line");
+    WinSendMsg(ui.consoleClient, WM_COMMAND, MPFROMSHORT(IDM_CON_HIDE + 2),
+               nullptr);  // hide stderr
+    EXPECT_TRUE(checked(ui.consoleFrame, IDM_CON_HIDE + 2));
+    EXPECT_FALSE(checked(ui.consoleFrame, IDM_CON_HIDE + 1));
+    EXPECT_EQ(session.hideMask, STREAM_STDERR);
+    MleFormat f;
+    con->queryAttribute(session.stderrAttribute, &f);
+    EXPECT_EQ(f.visibility, 2u);
+    con->queryAttribute(session.stdoutAttribute, &f);
+    EXPECT_EQ(f.visibility, 0u);
+    WinSendMsg(ui.consoleClient, WM_COMMAND, MPFROMSHORT(IDM_CON_CAPTURE + 1),
+               nullptr);  // leave stdout out
+    LONG before = con->textLength();
+    append("dropped", session.stdoutAttribute);
+    EXPECT_EQ(con->textLength(), before);
+}
+
+TEST_F(Windows, WatchListRefreshShowsValidEntriesOnly) {
+    WatchEntry a;
+    a.id = 0;
+    a.name = "v";
+    a.value = "first";
+    WatchEntry bad;
+    bad.id = 1;
+    bad.name = "a b";
+    bad.invalidName = 1;
+    WatchEntry none;
+    none.id = 2;
+    none.name = "empty";
+    session.watches->insert(a);
+    session.watches->insert(bad);
+    session.watches->insert(none);
+    WinSendMsg(ui.watchClient, UM_REFRESHWATCH, nullptr, nullptr);
+    MleView* w = view(ui.watchView);
+    EXPECT_EQ(w->exportRange(0, w->textLength()), "v\tfirst\nempty\t\n");
+    // Delete variable takes the name on the selection's line.
+    LONG line2 = w->positionOfLine(2);
+    w->setSelection(line2, line2);
+    WinSendMsg(ui.watchClient, WM_COMMAND, MPFROMSHORT(IDM_WAT_DELETE), nullptr);
+    pump();
+    EXPECT_EQ(w->exportRange(0, w->textLength()), "v\tfirst\n");
+    EXPECT_EQ(session.watches->count(), 2u);  // the invalid name stays in the list
+    WinSendMsg(ui.watchClient, WM_COMMAND, MPFROMSHORT(IDM_WAT_DELETEALL), nullptr);
+    pump();
+    EXPECT_EQ(session.watches->count(), 0u);
+    EXPECT_EQ(w->textLength(), 0);
+}
+
+}  // namespace
