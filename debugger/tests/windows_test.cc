@@ -13,6 +13,9 @@
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 
+// Fontconfig keeps its caches for the life of the process (leak checker builds).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 HAB hab() {
