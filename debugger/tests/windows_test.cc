@@ -8,18 +8,31 @@
 #include "debugger/engine/macro_file.h"
 #include "debugger/windows/vell_windows.h"
 #include "platform/editctl/mlec_class.h"
+#include "platform/profile/profile.h"
 #include "platform/window/constants.h"
 #include "platform/window/menus.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 
+#include <unistd.h>
+#include <cstdio>
+
 // Fontconfig keeps its caches for the life of the process (leak checker builds).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 namespace {
 
 HAB hab() {
     static HAB h = [] {
+        // A profile of the test's own, with one stored colour.
+        static std::string profile = "/tmp/vell_window_tests_" + std::to_string(getpid()) + ".ini";
+        std::remove(profile.c_str());
+        std::atexit([] { std::remove(profile.c_str()); });
+        setenv("TESSARO_USER_PROFILE", profile.c_str(), 1);
+        const unsigned char blue[4] = {1, 0, 0, 0};
+        PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", "SourceClrStaBack", blue, 4);
         HAB a = WinInitialize(0);
         WinCreateMsgQueue(a, 0);
         return a;
@@ -142,6 +155,26 @@ TEST_F(Windows, CaptureAndHideTogglesTouchOnlyTheirStream) {
     LONG before = con->textLength();
     append("dropped", session.stdoutAttribute);
     EXPECT_EQ(con->textLength(), before);
+}
+
+TEST_F(Windows, StoredColoursApplyAndSavePositionStoresTheFrame) {
+    EXPECT_EQ(session.statusBackground, 1);  // stored
+    EXPECT_EQ(session.statusForeground, 0);  // default
+    WinSetWindowPos(ui.watchFrame, 0, 40, 50, 300, 200, SWP_MOVE | SWP_SIZE);
+    WinSendMsg(ui.watchClient, WM_COMMAND, MPFROMSHORT(IDM_WAT_SAVEPOS), nullptr);
+    SWP pos{};
+    WinQueryWindowPos(ui.watchFrame, &pos);
+    unsigned char b[4];
+    ULONG cb = 4;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "VellDebug", "WatchSizeX", b, &cb));
+    EXPECT_EQ(LONG(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24), pos.cx);
+    // A new window is placed where the stored values say.
+    destroyVellWindows(ui);
+    ASSERT_TRUE(createVellWindows(hab(), ui));
+    SWP again{};
+    WinQueryWindowPos(ui.watchFrame, &again);
+    EXPECT_EQ(again.x, pos.x);
+    EXPECT_EQ(again.cx, pos.cx);
 }
 
 TEST_F(Windows, WatchListRefreshShowsValidEntriesOnly) {

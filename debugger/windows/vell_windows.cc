@@ -8,6 +8,7 @@
 
 #include "debugger/engine/engine.h"
 #include "debugger/settings/settings_rules.h"
+#include "debugger/settings/window_settings.h"
 #include "debugger/source/word_break.h"
 #include "platform/editctl/mlec_class.h"
 #include "platform/window/constants.h"
@@ -237,6 +238,9 @@ MRESULT sourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 case IDM_SRC_PRODUCT:
                     productInformation(hwnd);
                     break;
+                case IDM_SRC_SAVEPOS:
+                    saveFramePlacement(ui->sourceFrame, SettingsWindow::Source);
+                    break;
             }
             return MRESULT(0);
         }
@@ -328,6 +332,9 @@ MRESULT watchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case IDM_WAT_PRODUCT:
                     productInformation(hwnd);
+                    break;
+                case IDM_WAT_SAVEPOS:
+                    saveFramePlacement(ui->watchFrame, SettingsWindow::Watch);
                     break;
             }
             return MRESULT(0);
@@ -434,6 +441,8 @@ MRESULT consoleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 bringUp(ui->sourceFrame);
             } else if (id == IDM_CON_WIN_WATCH) {
                 bringUp(ui->watchFrame);
+            } else if (id == IDM_CON_SAVEPOS) {
+                saveFramePlacement(ui->consoleFrame, SettingsWindow::Console);
             } else if (id == IDM_CON_PRODUCT) {
                 productInformation(hwnd);
             }
@@ -554,18 +563,13 @@ void defineResources() {
                       {WC_BUTTON, USHORT(DID_OK), "OK", WS_VISIBLE | BS_DEFAULT}}});
 }
 
-HWND createFrame(VellUi& ui, PCSZ cls, const char* titlePrefix, ULONG flags, ULONG id,
-                 HWND* client) {
+HWND createFrame(VellUi& ui, PCSZ cls, const char* titlePrefix, ULONG flags, ULONG id, HWND* client,
+                 SettingsWindow window) {
     std::string title = titlePrefix + ui.session->macroPath;
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, cls, title.c_str(), 0, 0, id, client);
     if (!frame || !*client) return 0;
     WinSetWindowPtr(*client, QWL_USER, &ui);
-    SWP pos{};
-    WinQueryTaskSizePos(0, 0, &pos);
-    FramePlacement f =
-        keepOnScreen({pos.x, pos.y, pos.cx, pos.cy}, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
-                     WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
-    WinSetWindowPos(frame, 0, f.x, f.y, f.width, f.height, SWP_MOVE | SWP_SIZE);
+    placeFrame(frame, window);
     return frame;
 }
 
@@ -574,11 +578,6 @@ HWND createView(HWND client, USHORT id) {
     WinQueryWindowRect(client, &r);
     return WinCreateWindow(client, WC_MRQ_MLEC, "", WS_VISIBLE, 0, 0, r.xRight, r.yTop, client,
                            HWND_TOP, id, nullptr, nullptr);
-}
-
-void applyDefaults(MleView* view, SettingsWindow window) {
-    for (const ColorRow& row : colorTable(window))
-        if (row.kind == ColorRow::Parameter) view->setPresParam(row.parameter, row.defaultValue);
 }
 
 }  // namespace
@@ -613,15 +612,15 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     ui.sourceFrame = createFrame(ui, "VellSrcClientClass", "Vell Source - ",
                                  FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                                      FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE,
-                                 4096, &ui.sourceClient);
+                                 4096, &ui.sourceClient, SettingsWindow::Source);
     ui.watchFrame = createFrame(ui, "VellWatchClientClass", "Vell Watch - ",
                                 FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_ICON |
                                     FCF_ACCELTABLE | FCF_HIDEBUTTON,
-                                8192, &ui.watchClient);
+                                8192, &ui.watchClient, SettingsWindow::Watch);
     ui.consoleFrame = createFrame(ui, "VellConsoleClientClass", "Vell Console - ",
                                   FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                                       FCF_ICON | FCF_ACCELTABLE | FCF_HIDEBUTTON,
-                                  12288, &ui.consoleClient);
+                                  12288, &ui.consoleClient, SettingsWindow::Console);
     if (!ui.sourceFrame || !ui.watchFrame || !ui.consoleFrame) return false;
 
     ui.sourceView = createView(ui.sourceClient, 4098);
@@ -633,11 +632,11 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     if (!source || !watch || !console) return false;
 
     // Source: breakpoint colour, text, word breaks.
-    applyDefaults(source, SettingsWindow::Source);
     MleFormat red;
     red.valid = MleFormat::FOREGROUND;
     red.foreground = 2;
     s.breakpointAttribute = source->createAttribute(red);
+    applyStoredColours(SettingsWindow::Source, *source, s);
     source->setWordBreak(wordBreak);
     loadSourceText(ui);
     s.status = SessionStatus::Starting;
@@ -647,12 +646,11 @@ bool createVellWindows(HAB hab, VellUi& ui) {
                     std::max<LONG>(0, r.yTop - kStripHeight), SWP_MOVE | SWP_SIZE);
 
     // Watch: two attributes with the view's colours.
-    applyDefaults(watch, SettingsWindow::Watch);
     s.variableAttribute = watch->createAttribute(MleFormat{});
     s.valueAttribute = watch->createAttribute(MleFormat{});
+    applyStoredColours(SettingsWindow::Watch, *watch, s);
 
     // Console: visible default format and four stream attributes.
-    applyDefaults(console, SettingsWindow::Console);
     MleFormat shown = console->queryFormat();
     shown.valid |= MleFormat::VISIBILITY;
     shown.visibility = 0;
@@ -663,6 +661,7 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     s.stdoutAttribute = console->createAttribute(stream);
     s.stderrAttribute = console->createAttribute(stream);
     s.pulledAttribute = console->createAttribute(stream);
+    applyStoredColours(SettingsWindow::Console, *console, s);
     s.captureMask = STREAM_SAY | STREAM_STDOUT | STREAM_STDERR | STREAM_PULLED;
     s.hideMask = 0;
 
