@@ -5,8 +5,8 @@
 #include <string>
 
 #include "debugger/engine/engine.h"
-#include "debugger/engine/macro_file.h"
 #include "debugger/engine/output_capture.h"
+#include "debugger/engine/startup.h"
 #include "debugger/windows/vell_windows.h"
 #include "platform/window/window.h"
 
@@ -18,31 +18,11 @@ int main(int argc, char** argv) {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
 
-    if (argc < 2 || std::string(argv[1]) == "?") {
-        showErrorBox(HWND_DESKTOP, "Enter rexx program name and parameters to start.\n");
-        return 0;
-    }
-    std::string name = argv[1];
-    auto path = locateMacro(name);
-    if (!path) {
-        showErrorBox(HWND_DESKTOP, ("Unable to find rexx macro '" + name + "'.").c_str());
-        return 0;
-    }
-    auto text = readMacro(*path);
-    if (!text) {
-        showErrorBox(HWND_DESKTOP, ("Error reading rexx macro '" + name + "'.").c_str());
-        return 0;
-    }
-
     auto* session = new DebugSession;  // lives until the process ends; the threads use it
-    session->macroPath = *path;
-    session->macroText = std::move(*text);
-    if (argc > 2) {
-        std::string args = argv[2];
-        for (int i = 3; i < argc; ++i) args += std::string(" ") + argv[i];
-        session->arguments = args;
+    if (auto error = prepareSession(argc, argv, *session)) {
+        showErrorBox(HWND_DESKTOP, error->c_str());
+        return 0;
     }
-    session->stepFlag = 1;
 
     VellUi ui;
     ui.session = session;

@@ -8,6 +8,7 @@
 
 #include "debugger/engine/macro_file.h"
 #include "debugger/engine/output_capture.h"
+#include "debugger/engine/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +65,34 @@ TEST_F(MacroFile, ReadReplacesCtrlZAndNulAndRefusesEmptyFiles) {
     EXPECT_EQ(*text, "say \"x\"  \"y\"\n");
     EXPECT_FALSE(readMacro(std::string(TESSARO_TEST_DATA) + "/empty.cmd"));
     EXPECT_FALSE(readMacro((dir / "absent.cmd").string()));
+}
+
+TEST_F(MacroFile, StartUpFailuresAndArguments) {
+    write(dir / "bin" / "empty.CMD", "");
+    write(dir / "bin" / "good.CMD", "say 1\n");
+    struct Row {
+        std::vector<const char*> argv;
+        std::string error;
+    } rows[] = {
+        {{"vell"}, "Enter rexx program name and parameters to start.\n"},
+        {{"vell", "?"}, "Enter rexx program name and parameters to start.\n"},
+        {{"vell", "missing"}, "Unable to find rexx macro 'missing'."},
+        {{"vell", "empty"}, "Error reading rexx macro 'empty'."},
+        {{"vell", "good", "a", "b  c"}, ""},
+    };
+    for (const Row& r : rows) {
+        DebugSession s;
+        auto error = prepareSession(int(r.argv.size()), r.argv.data(), s);
+        EXPECT_EQ(error.value_or(""), r.error) << r.argv.size();
+        if (!error) {
+            EXPECT_EQ(s.macroText, "say 1\n");
+            EXPECT_EQ(s.arguments.value_or("<none>"), "a b  c");
+        }
+    }
+    DebugSession s;
+    const char* argv[] = {"vell", "good"};
+    EXPECT_FALSE(prepareSession(2, argv, s));
+    EXPECT_FALSE(s.arguments);  // no arguments: none
 }
 
 TEST(LineSplitter, PartialLinesWaitForTheirLineEnd) {

@@ -29,7 +29,10 @@ HAB hab() {
         // A profile of the test's own, with one stored colour.
         static std::string profile = "/tmp/vell_window_tests_" + std::to_string(getpid()) + ".ini";
         std::remove(profile.c_str());
-        std::atexit([] { std::remove(profile.c_str()); });
+        std::atexit([] {
+            std::remove(profile.c_str());
+            std::remove((profile + ".lock").c_str());
+        });
         setenv("TESSARO_USER_PROFILE", profile.c_str(), 1);
         const unsigned char blue[4] = {1, 0, 0, 0};
         PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", "SourceClrStaBack", blue, 4);
