@@ -180,6 +180,14 @@ TEST_F(Windows, StoredColoursApplyAndSavePositionStoresTheFrame) {
     EXPECT_EQ(again.cx, pos.cx);
 }
 
+TEST_F(Windows, HelpMenusShowTheirPanels) {
+    ASSERT_NE(ui.sourceHelp, 0u);
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(5378), nullptr);  // general help
+    EXPECT_EQ(WinTestQueryHelpPanel(ui.sourceHelp), 4096u);
+    WinSendMsg(ui.consoleClient, WM_COMMAND, MPFROMSHORT(13572), nullptr);  // keys help
+    EXPECT_EQ(WinTestQueryHelpPanel(ui.consoleHelp), 13572u);
+}
+
 TEST_F(Windows, WatchListRefreshShowsValidEntriesOnly) {
     WatchEntry a;
     a.id = 0;

@@ -14,6 +14,7 @@
 #include "platform/window/constants.h"
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
+#include "platform/window/help.h"
 #include "platform/window/menus.h"
 #include "platform/window/msgbox.h"
 #include "platform/window/window.h"
@@ -58,6 +59,25 @@ std::string trimmed(std::string s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The four help items of a window's Help menu, first to fourth.
+bool helpRequest(HWND help, USHORT item) {
+    switch (item) {
+        case 0:
+            WinSendMsg(help, HM_HELP_INDEX, nullptr, nullptr);
+            return true;
+        case 1:
+            WinSendMsg(help, HM_EXT_HELP, nullptr, nullptr);
+            return true;
+        case 2:
+            WinSendMsg(help, HM_DISPLAY_HELP, nullptr, nullptr);
+            return true;
+        case 3:
+            WinSendMsg(help, HM_KEYS_HELP, nullptr, nullptr);
+            return true;
+    }
+    return false;
 }
 
 // --- dialogs ---------------------------------------------------------------------
@@ -193,7 +213,18 @@ MRESULT sourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     toggleBreakpoint(*ui, viewOf(ui->sourceView)->lineOfPosition(n->position));
             }
             return MRESULT(0);
+        case HM_QUERY_KEYS_HELP:
+            return MRESULT(std::uintptr_t(5380));
+        case WM_ACTIVATE:
+            if (ui && ui->sourceHelp)
+                WinSendMsg(ui->sourceHelp, HM_SET_ACTIVE_WINDOW,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr);
+            break;
         case WM_COMMAND: {
+            if (ui && SHORT1FROMMP(mp1) >= 5377 && SHORT1FROMMP(mp1) <= 5380 &&
+                helpRequest(ui->sourceHelp, USHORT(SHORT1FROMMP(mp1) - 5377)))
+                return MRESULT(0);
             if (!ui) break;
             MleView* view = viewOf(ui->sourceView);
             switch (SHORT1FROMMP(mp1)) {
@@ -311,7 +342,18 @@ MRESULT watchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case UM_REFRESHWATCH:
             if (ui) refreshWatches(*ui);
             return MRESULT(0);
+        case HM_QUERY_KEYS_HELP:
+            return MRESULT(std::uintptr_t(9476));
+        case WM_ACTIVATE:
+            if (ui && ui->watchHelp)
+                WinSendMsg(ui->watchHelp, HM_SET_ACTIVE_WINDOW,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr);
+            break;
         case WM_COMMAND:
+            if (ui && SHORT1FROMMP(mp1) >= 9473 && SHORT1FROMMP(mp1) <= 9476 &&
+                helpRequest(ui->watchHelp, USHORT(SHORT1FROMMP(mp1) - 9473)))
+                return MRESULT(0);
             if (!ui) break;
             switch (SHORT1FROMMP(mp1)) {
                 case IDM_WAT_ADD:
@@ -426,7 +468,18 @@ MRESULT consoleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             request->buffer[request->size - 1] = 0;
             return MRESULT(0);
         }
+        case HM_QUERY_KEYS_HELP:
+            return MRESULT(std::uintptr_t(13572));
+        case WM_ACTIVATE:
+            if (ui && ui->consoleHelp)
+                WinSendMsg(ui->consoleHelp, HM_SET_ACTIVE_WINDOW,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr,
+                           SHORT1FROMMP(mp1) ? PVOIDFROMMP(mp2) : nullptr);
+            break;
         case WM_COMMAND: {
+            if (ui && SHORT1FROMMP(mp1) >= 13569 && SHORT1FROMMP(mp1) <= 13572 &&
+                helpRequest(ui->consoleHelp, USHORT(SHORT1FROMMP(mp1) - 13569)))
+                return MRESULT(0);
             if (!ui) break;
             USHORT id = SHORT1FROMMP(mp1);
             if (id >= IDM_CON_CAPTURE && id < IDM_CON_CAPTURE + 5) {
@@ -665,6 +718,22 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     s.captureMask = STREAM_SAY | STREAM_STDOUT | STREAM_STDERR | STREAM_PULLED;
     s.hideMask = 0;
 
+    // One help instance per frame, on "vell.hlp".
+    static const HELPSUBTABLE_ENTRY noItems[] = {{0, 0}};
+    static const HELPTABLE tables[3][2] = {{{4096, noItems, 4096}, {0, nullptr, 0}},
+                                           {{8192, noItems, 8192}, {0, nullptr, 0}},
+                                           {{12288, noItems, 12288}, {0, nullptr, 0}}};
+    HWND* helps[] = {&ui.sourceHelp, &ui.watchHelp, &ui.consoleHelp};
+    HWND frames[] = {ui.sourceFrame, ui.watchFrame, ui.consoleFrame};
+    for (int i = 0; i < 3; ++i) {
+        HELPINIT init;
+        init.phtHelpTable = tables[i];
+        init.pszHelpWindowTitle = "Vell 1.4 Help";
+        init.pszHelpLibraryName = "vell.hlp";
+        *helps[i] = WinCreateHelpInstance(hab, &init);
+        if (*helps[i]) WinAssociateHelpInstance(*helps[i], frames[i]);
+    }
+
     WinShowWindow(ui.sourceFrame, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, ui.sourceFrame);
     WinSetFocus(HWND_DESKTOP, ui.sourceView);
@@ -672,6 +741,11 @@ bool createVellWindows(HAB hab, VellUi& ui) {
 }
 
 void destroyVellWindows(VellUi& ui) {
+    for (HWND* h : {&ui.sourceHelp, &ui.watchHelp, &ui.consoleHelp})
+        if (*h) {
+            WinDestroyHelpInstance(*h);
+            *h = 0;
+        }
     for (HWND* f : {&ui.consoleFrame, &ui.watchFrame, &ui.sourceFrame})
         if (*f) {
             WinDestroyWindow(*f);

@@ -38,6 +38,7 @@ struct VellUi {
     HWND sourceFrame = 0, sourceClient = 0, sourceView = 0;
     HWND watchFrame = 0, watchClient = 0, watchView = 0;
     HWND consoleFrame = 0, consoleClient = 0, consoleView = 0;
+    HWND sourceHelp = 0, watchHelp = 0, consoleHelp = 0;
 };
 
 /// Registers the classes, defines menus, accelerators and dialogs, and creates
