@@ -10,6 +10,7 @@
 #include "platform/editctl/mlec_class.h"
 #include "platform/profile/profile.h"
 #include "platform/window/constants.h"
+#include "platform/window/dialogs.h"
 #include "platform/window/menus.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
@@ -178,6 +179,26 @@ TEST_F(Windows, StoredColoursApplyAndSavePositionStoresTheFrame) {
     WinQueryWindowPos(ui.watchFrame, &again);
     EXPECT_EQ(again.x, pos.x);
     EXPECT_EQ(again.cx, pos.cx);
+}
+
+void typeIntoConsoleInput(HWND dlg, ULONG id, void*) {
+    if (id != 16384) return;
+    WinSetDlgItemText(dlg, 16385, "typed text");
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+}
+
+TEST_F(Windows, PullWhileTheConsoleIsHiddenBringsItUpWithTheInputDialog) {
+    session.macroText = *readMacro(std::string(TESSARO_TEST_DATA) + "/streams.cmd");
+    ASSERT_FALSE(WinIsWindowVisible(ui.consoleFrame));
+    WinSetDialogHook(typeIntoConsoleInput, nullptr);
+    session.stepFlag = 0;
+    session.resume.post();
+    startInterpreter(session);
+    pumpUntil(SessionStatus::Ended);
+    WinSetDialogHook(nullptr, nullptr);
+    EXPECT_TRUE(WinIsWindowVisible(ui.consoleFrame));
+    MleView* con = view(ui.consoleView);
+    EXPECT_EQ(con->exportRange(0, con->textLength()), "hello\ntyped text\ngot TYPED TEXT\n");
 }
 
 TEST_F(Windows, HelpMenusShowTheirPanels) {
