@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include <cstring>
 #include "debugger/engine/engine.h"
 #include "debugger/engine/macro_file.h"
 #include "debugger/windows/vell_windows.h"
 #include "platform/editctl/mlec_class.h"
 #include "platform/profile/profile.h"
 #include "platform/window/constants.h"
+#include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
+#include "platform/window/fontdlg.h"
 #include "platform/window/menus.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
@@ -199,6 +202,57 @@ TEST_F(Windows, PullWhileTheConsoleIsHiddenBringsItUpWithTheInputDialog) {
     EXPECT_TRUE(WinIsWindowVisible(ui.consoleFrame));
     MleView* con = view(ui.consoleView);
     EXPECT_EQ(con->exportRange(0, con->textLength()), "hello\ntyped text\ngot TYPED TEXT\n");
+}
+
+struct ColourScript {
+    ULONG press;  // DID_OK or DID_CANCEL
+};
+void pickColours(HWND dlg, ULONG id, void* user) {
+    if (id != 28672) return;
+    auto* script = static_cast<ColourScript*>(user);
+    HWND palette = WinWindowFromID(dlg, 28674);
+    // "Status Background" (row 6) gets green: row 1, column 6 of the palette.
+    WinSendDlgItemMsg(dlg, 28673, LM_SELECTITEM, MPFROMSHORT(5), MPFROMSHORT(TRUE));
+    WinSendMsg(palette, VM_SELECTITEM, MPFROM2SHORT(1, 6), nullptr);
+    WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(28674, VN_SELECT), MPFROM2SHORT(1, 6));
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(script->press), nullptr);
+}
+
+LONG storedColour(const char* key) {
+    unsigned char b[4];
+    ULONG cb = 4;
+    if (!PrfQueryProfileData(HINI_USERPROFILE, "VellDebug", key, b, &cb)) return -99;
+    return LONG(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
+}
+
+TEST_F(Windows, ColourDialogCancelRestoresAndOkStoresOnlyChangedRows) {
+    LONG before = session.statusBackground;
+    ColourScript cancel{DID_CANCEL};
+    WinSetDialogHook(pickColours, &cancel);
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(4609), nullptr);
+    EXPECT_EQ(session.statusBackground, before);  // restored
+    ColourScript ok{DID_OK};
+    WinSetDialogHook(pickColours, &ok);
+    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(4609), nullptr);
+    WinSetDialogHook(nullptr, nullptr);
+    EXPECT_EQ(session.statusBackground, 4);
+    EXPECT_EQ(storedColour("SourceClrStaBack"), 4);
+    EXPECT_EQ(storedColour("SourceClrSrcFore"), -99);  // unchanged rows are not written
+}
+
+ULONG chooseTwelvePoints(char* family, LONG* pointSize, USHORT*, void*) {
+    std::strcpy(family, "DejaVu Sans Mono");
+    *pointSize = 12;
+    return DID_OK;
+}
+
+TEST_F(Windows, FontDialogStoresTheCharacterBox) {
+    WinSetFontDlgHook(chooseTwelvePoints, nullptr);
+    WinSendMsg(ui.consoleClient, WM_COMMAND, MPFROMSHORT(12802), nullptr);
+    WinSetFontDlgHook(nullptr, nullptr);
+    LONG dpi = WinQueryFontResolution(FALSE);
+    EXPECT_EQ(storedColour("ConsFntXBox"), LONG((12 * dpi / 72) << 16));
+    EXPECT_EQ(view(ui.consoleView)->queryFormat().valid & MleFormat::FONT, MleFormat::FONT);
 }
 
 TEST_F(Windows, HelpMenusShowTheirPanels) {

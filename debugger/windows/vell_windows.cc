@@ -7,6 +7,7 @@
 #include <string>
 
 #include "debugger/engine/engine.h"
+#include "debugger/settings/settings_dialogs.h"
 #include "debugger/settings/settings_rules.h"
 #include "debugger/settings/window_settings.h"
 #include "debugger/source/word_break.h"
@@ -269,6 +270,12 @@ MRESULT sourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 case IDM_SRC_PRODUCT:
                     productInformation(hwnd);
                     break;
+                case 4609:
+                    colourDialog(ui->sourceView, SettingsWindow::Source, *view, *ui->session, hwnd);
+                    break;
+                case 4610:
+                    fontDialog(ui->sourceView, SettingsWindow::Source, *view);
+                    break;
                 case IDM_SRC_SAVEPOS:
                     saveFramePlacement(ui->sourceFrame, SettingsWindow::Source);
                     break;
@@ -374,6 +381,14 @@ MRESULT watchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case IDM_WAT_PRODUCT:
                     productInformation(hwnd);
+                    break;
+                case 8705:
+                    if (MleView* v = viewOf(ui->watchView))
+                        colourDialog(ui->watchView, SettingsWindow::Watch, *v, *ui->session, 0);
+                    break;
+                case 8706:
+                    if (MleView* v = viewOf(ui->watchView))
+                        fontDialog(ui->watchView, SettingsWindow::Watch, *v);
                     break;
                 case IDM_WAT_SAVEPOS:
                     saveFramePlacement(ui->watchFrame, SettingsWindow::Watch);
@@ -494,6 +509,13 @@ MRESULT consoleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 bringUp(ui->sourceFrame);
             } else if (id == IDM_CON_WIN_WATCH) {
                 bringUp(ui->watchFrame);
+            } else if (id == 12801 || id == 12802) {
+                if (MleView* v = viewOf(ui->consoleView)) {
+                    if (id == 12801)
+                        colourDialog(ui->consoleView, SettingsWindow::Console, *v, *ui->session, 0);
+                    else
+                        fontDialog(ui->consoleView, SettingsWindow::Console, *v);
+                }
             } else if (id == IDM_CON_SAVEPOS) {
                 saveFramePlacement(ui->consoleFrame, SettingsWindow::Console);
             } else if (id == IDM_CON_PRODUCT) {
@@ -522,6 +544,7 @@ std::vector<MENUITEMDEF> helpMenu(USHORT first) {
 }
 
 void defineResources() {
+    defineColourDialog();
     WinDefineMenu(
         0, 4096,
         {{5120,
@@ -689,6 +712,7 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     red.valid = MleFormat::FOREGROUND;
     red.foreground = 2;
     s.breakpointAttribute = source->createAttribute(red);
+    loadStoredFont(SettingsWindow::Source, *source);
     applyStoredColours(SettingsWindow::Source, *source, s);
     source->setWordBreak(wordBreak);
     loadSourceText(ui);
@@ -701,9 +725,11 @@ bool createVellWindows(HAB hab, VellUi& ui) {
     // Watch: two attributes with the view's colours.
     s.variableAttribute = watch->createAttribute(MleFormat{});
     s.valueAttribute = watch->createAttribute(MleFormat{});
+    loadStoredFont(SettingsWindow::Watch, *watch);
     applyStoredColours(SettingsWindow::Watch, *watch, s);
 
     // Console: visible default format and four stream attributes.
+    loadStoredFont(SettingsWindow::Console, *console);
     MleFormat shown = console->queryFormat();
     shown.valid |= MleFormat::VISIBILITY;
     shown.visibility = 0;

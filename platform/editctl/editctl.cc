@@ -105,6 +105,10 @@ struct MleView::Impl {
     ULONG nextAttribute = 1, nextMark = 1;
     MleFormat defaults;
     QColor currentFg = colourOf(0), currentBg = colourOf(7);
+    std::map<ULONG, LONG> presParams = {{PP_FOREGROUNDCOLORINDEX, 7},
+                                        {PP_BACKGROUNDCOLORINDEX, 0},
+                                        {PP_HILITEFOREGROUNDCOLORINDEX, 0},
+                                        {PP_HILITEBACKGROUNDCOLORINDEX, 7}};
     QTextCursor current;
 
     QTextCharFormat charFormat(const MleFormat& f) const {
@@ -361,7 +365,13 @@ void MleView::setRefresh(bool on) {
     if (on) d->view->viewport()->update();
 }
 
+LONG MleView::presParam(ULONG id) const {
+    auto it = d->presParams.find(id);
+    return it == d->presParams.end() ? 0 : it->second;
+}
+
 void MleView::setPresParam(ULONG id, LONG colour) {
+    d->presParams[id] = colour;
     QPalette pal = d->view->palette();
     switch (id) {
         case PP_FOREGROUNDCOLORINDEX:

@@ -108,6 +108,8 @@ class MleView {
     std::string lineText(LONG pos) const;
     void setRefresh(bool on);
     void setPresParam(ULONG id, LONG colour);
+    /// The colour index of a presentation parameter (its default when never set).
+    LONG presParam(ULONG id) const;
 
     /// The control's messages by number (the window layer forwards to this).
     std::uintptr_t message(ULONG msg, std::uintptr_t mp1, std::uintptr_t mp2);
