@@ -31,6 +31,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key for the procedure
 
 private:
     MRESULT send(ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -38,6 +38,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case HM_ERROR:
         gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
         return nullptr;
+    case WM_CHAR:
+        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+        return MRFROMLONG(TRUE);
     case UM_DONE: WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr); return nullptr;
     case UM_ADD: return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
     case UM_PING:
@@ -102,6 +105,13 @@ struct TestFrame {
     HWND menu() const { return WinWindowFromID(frame, FID_MENU); }
 };
 
+std::vector<Seen> Commands() {
+    std::vector<Seen> out;
+    for (const Seen& s : gSeen)
+        if (s.msg == WM_COMMAND) out.push_back(s);
+    return out;
+}
+
 // Dispatches what is queued: a sentinel posted last ends the loop.
 void Flush(HWND client) {
     WinPostMsg(client, UM_DONE, nullptr, nullptr);
@@ -126,10 +136,10 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
         gSeen.clear();
         ASSERT_TRUE(WinTestKey(f.client, r.vk, r.ch, r.fs));
         Flush(f.client);
-        ASSERT_EQ(gSeen.size(), 1u) << r.command;
-        EXPECT_EQ(gSeen[0].msg, WM_COMMAND);
-        EXPECT_EQ(gSeen[0].mp1 & 0xFFFF, r.command);
-        EXPECT_EQ(gSeen[0].mp2 & 0xFFFF, CMDSRC_ACCELERATOR);
+        std::vector<Seen> commands = Commands();
+        ASSERT_EQ(commands.size(), 1u) << r.command;
+        EXPECT_EQ(commands[0].mp1 & 0xFFFF, r.command);
+        EXPECT_EQ(commands[0].mp2 & 0xFFFF, CMDSRC_ACCELERATOR);
     }
     // A key without an accelerator gives no command; a disabled item's key neither.
     gSeen.clear();
@@ -137,7 +147,60 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
     WinEnableMenuItem(f.menu(), 5121, FALSE);
     WinTestKey(f.client, VK_F9, 0, 0);
     Flush(f.client);
-    EXPECT_TRUE(gSeen.empty());
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST(Keys, CharMessagesCarryFlagsCharacterAndVirtualKey) {
+    TestFrame f;
+    struct Row {
+        USHORT vk;
+        UCHAR ch;
+        USHORT fs;
+        USHORT wantFlags;  // flags that must be set
+        UCHAR wantChar;
+        USHORT wantVk;
+    } rows[] = {
+        {0, 'x', 0, KC_CHAR, 'x', 0},
+        {0, 0x81, 0, KC_CHAR, 0x81, 0},  // u-umlaut in the code page
+        {VK_F24, 0, 0, KC_VIRTUALKEY, 0, VK_F24},
+        {VK_F1 + 10, 0, KC_SHIFT, KC_VIRTUALKEY | KC_SHIFT, 0, VK_F11},
+        {VK_NEWLINE, 0, 0, KC_VIRTUALKEY | KC_CHAR, '\r', VK_NEWLINE},
+        {VK_ENTER, 0, 0, KC_VIRTUALKEY | KC_CHAR, '\r', VK_ENTER},
+        {VK_BACKTAB, 0, KC_SHIFT, KC_VIRTUALKEY | KC_SHIFT, 0, VK_BACKTAB},
+        {VK_TAB, 0, 0, KC_VIRTUALKEY, 0, VK_TAB},
+        {VK_PAUSE, 0, 0, KC_VIRTUALKEY, 0, VK_PAUSE},
+        {VK_PRINTSCRN, 0, 0, KC_VIRTUALKEY, 0, VK_PRINTSCRN},
+        {VK_HOME, 0, KC_CTRL, KC_VIRTUALKEY | KC_CTRL, 0, VK_HOME},
+        {VK_DELETE, 0, 0, KC_VIRTUALKEY, 0, VK_DELETE},
+        {VK_INSERT, 0, 0, KC_VIRTUALKEY, 0, VK_INSERT},
+        {VK_UP, 0, 0, KC_VIRTUALKEY, 0, VK_UP},
+    };
+    for (const Row& r : rows) {
+        gSeen.clear();
+        WinTestKey(f.client, r.vk, r.ch, r.fs);
+        ASSERT_EQ(gSeen.size(), 2u) << "press and release of " << r.vk;
+        USHORT fs = static_cast<USHORT>(gSeen[0].mp1);
+        EXPECT_EQ(fs & r.wantFlags, r.wantFlags) << r.vk;
+        EXPECT_FALSE(fs & KC_KEYUP);
+        EXPECT_TRUE(static_cast<USHORT>(gSeen[1].mp1) & KC_KEYUP);
+        EXPECT_EQ(gSeen[0].mp2 & 0xFF, r.wantChar) << r.vk;
+        EXPECT_EQ(gSeen[0].mp2 >> 16, r.wantVk) << r.vk;
+    }
+}
+
+TEST(Frame, SubclassingChainsToTheOldProcedure) {
+    TestFrame f;
+    static PFNWP old;
+    static int seen;
+    seen = 0;
+    old = WinSubclassWindow(f.client, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+        if (m == UM_ADD) ++seen;
+        return old(h, m, a, b);
+    });
+    ASSERT_EQ(old, ClientProc);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(f.client, UM_ADD, MPFROMLONG(2), MPFROMLONG(3))), 5u);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(WinQueryWindowPtr(f.client, QWP_PFNWP) == reinterpret_cast<PVOID>(ClientProc), false);
 }
 
 TEST(Frame, MenuItemsKeepCheckDisableFrameAndText) {
@@ -539,6 +602,12 @@ TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     ASSERT_NE(hps, 0u);
     RECTL spot{r.xRight - 10, r.yTop - 10, r.xRight, r.yTop};
     WinFillRect(hps, &spot, CLR_GREEN);
+    POINTL pel{r.xRight - 5, r.yTop - 5};
+    EXPECT_EQ(GpiQueryPel(hps, &pel), CLR_GREEN) << "a pel reads back as its colour index";
+    FONTMETRICS fm;
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+    EXPECT_GT(fm.lAveCharWidth, 0);
+    EXPECT_GT(fm.lMaxAscender, 0);
     WinReleasePS(hps);
     WinTestProcessEvents();
     EXPECT_EQ(WinTestQueryPel(f.client, r.xRight - 5, r.yTop - 5), 0x00FF00);
