@@ -2,7 +2,9 @@
 // dismissal, the default dialog procedure and the dialog item helpers.
 #include <QCloseEvent>
 #include <QDialog>
+#include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -218,5 +220,21 @@ BOOL WinCentreWindow(HWND hwnd) {
         area = o->widget->window()->frameGeometry();
     QSize s = q->frameGeometry().size();
     q->move(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2);
+    return TRUE;
+}
+
+BOOL WinMapDlgPoints(HWND, PPOINTL points, ULONG count, BOOL fCalcWindowCoords) {
+    if (points == nullptr || !isGuiThread()) return FALSE;
+    QFontMetrics m(QApplication::font());
+    LONG cx = std::max(1, m.averageCharWidth()), cy = std::max(1, m.height());
+    for (ULONG i = 0; i < count; ++i) {
+        if (fCalcWindowCoords) {
+            points[i].x = points[i].x * cx / 4;
+            points[i].y = points[i].y * cy / 8;
+        } else {
+            points[i].x = points[i].x * 4 / cx;
+            points[i].y = points[i].y * 8 / cy;
+        }
+    }
     return TRUE;
 }

@@ -49,5 +49,9 @@ BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG id, USHORT value, BOOL fSigned);
 BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG id, SHORT* result, BOOL fSigned);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinEnableControl(HWND hwndDlg, ULONG id, BOOL fEnable);
+/// Converts points between dialog units (a quarter of the system font's average
+/// character width, an eighth of its height) and pels: fCalcWindowCoords TRUE
+/// converts dialog units to pels.
+BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL points, ULONG count, BOOL fCalcWindowCoords);
 /// Moves the window to the centre of its owner (of the screen without one).
 BOOL WinCentreWindow(HWND hwnd);

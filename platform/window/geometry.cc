@@ -64,6 +64,7 @@ POINTL fromScreen(HWND hwnd, POINTL p) {
 }  // namespace winimpl
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStyle>
 
 #include "platform/graphics/gpi.h"
@@ -78,7 +79,7 @@ LONG WinQuerySysValue(HWND, LONG index) {
     case SV_CXVSCROLL:
     case SV_CYHSCROLL: return pm(QStyle::PM_ScrollBarExtent);
     case SV_CYTITLEBAR: return pm(QStyle::PM_TitleBarHeight);
-    case SV_CYMENU: return pm(QStyle::PM_MenuBarItemSpacing) + QApplication::fontMetrics().height() + 8;
+    case SV_CYMENU: return pm(QStyle::PM_MenuBarItemSpacing) + QFontMetrics(QApplication::font()).height() + 8;
     case SV_CXSIZEBORDER:
     case SV_CYSIZEBORDER:
     case SV_CXDLGFRAME:

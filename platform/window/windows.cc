@@ -442,7 +442,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (cy < 0) cy = 0;
         if (q->isWindow()) {
             QSize deco = q->frameGeometry().size() - q->size();
-            q->resize(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
+            QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
+            if (w->kind == Kind::Frame && !(w->frameFlags & FCF_SIZEBORDER))
+                q->setFixedSize(size);  // without a sizing border only the program sizes the frame
+            else
+                q->resize(size);
             q->move(x, screenHeight() - y - cy);
         } else {
             if (w->kind == Kind::Control) adjustControlSize(*w, &y, &cy);
