@@ -80,6 +80,7 @@ struct Window {
     std::unique_ptr<MenuData> menu;
     std::unique_ptr<PaintState> paint;
     std::map<ULONG, QTimer*> timers;
+    HDC hdc = 0;  // window device context, once opened
     // Frame parts.
     ULONG frameFlags = 0;
     HWND client = 0;

@@ -159,6 +159,20 @@ HPS WinGetPS(HWND hwnd) {
 
 BOOL WinReleasePS(HPS hps) { return endOn(hps); }
 
+HDC WinOpenWindowDC(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || !isGuiThread()) return 0;
+    if (w->hdc != 0) return w->hdc;
+    w->hdc = GpiCreateWidgetDC(w->widget);
+    QPointer<QWidget> widget = w->widget;
+    // Called from any thread: the repaint request travels to the window's thread.
+    GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
+        if (widget)
+            QMetaObject::invokeMethod(widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
+    });
+    return w->hdc;
+}
+
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     Window* w = lookup(hwnd);
     if (w == nullptr) return FALSE;

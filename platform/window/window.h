@@ -116,6 +116,9 @@ LONG WinQuerySysColor(HWND hwndDesktop, LONG clr, LONG reserved);
 /// *prclPaint receives the rectangle to redraw. hps NULLHANDLE: a new space.
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
+/// The window's device context (one per window, freed with the window):
+/// character video spaces associate with it; their writes repaint the window.
+HDC WinOpenWindowDC(HWND hwnd);
 /// A space for drawing outside WM_PAINT; shown when it is released.
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);

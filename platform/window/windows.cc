@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/qt_bridge.h"
 #include "platform/window/internal.h"
 #include "platform/window/widgets.h"
 
@@ -149,6 +150,8 @@ static void destroyTree(HWND hwnd) {
         w->dismissed = true;
         w->dlgLoop->quit();
     }
+    if (w->hdc != 0) GpiDestroyWidgetDC(w->hdc);
+    w->hdc = 0;
     HWND parent = w->parent;
     release(hwnd);
     if (Window* p = lookup(parent)) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/qt_bridge.h"
 #include "platform/kernel/tones.h"
 #include "platform/window/tests/harness.h"
 
@@ -611,6 +612,25 @@ TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     WinReleasePS(hps);
     WinTestProcessEvents();
     EXPECT_EQ(WinTestQueryPel(f.client, r.xRight - 5, r.yTop - 5), 0x00FF00);
+}
+
+TEST(Drawing, TheWindowDeviceContextRepaintsTheWindow) {
+    TestFrame f;
+    WinTestProcessEvents();
+    HDC hdc = WinOpenWindowDC(f.client);
+    ASSERT_NE(hdc, 0u);
+    EXPECT_EQ(WinOpenWindowDC(f.client), hdc) << "one per window";
+    gSeen.clear();
+    static int paints;
+    paints = 0;
+    PFNWP old = WinSubclassWindow(f.client, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+        if (m == WM_PAINT) ++paints;
+        return ClientProc(h, m, a, b);
+    });
+    ASSERT_NE(old, nullptr);
+    std::thread([hdc] { GpiInvalidateWidgetDC(hdc); }).join();  // from another thread
+    WinTestProcessEvents();
+    EXPECT_GE(paints, 1);
 }
 
 TEST(Alarm, SoundsThroughTheKernelTones) {
