@@ -18,6 +18,7 @@ constexpr ULONG UM_RECORD = WM_USER + 1;
 constexpr ULONG UM_DONE = WM_USER + 2;
 constexpr ULONG UM_ADD = WM_USER + 3;
 constexpr ULONG UM_PING = WM_USER + 4;
+constexpr ULONG UM_TRACKKEYS = WM_USER + 5;
 
 struct Seen {
     ULONG msg;
@@ -42,6 +43,12 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
         gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
         return MRFROMLONG(TRUE);
+    case UM_TRACKKEYS:  // arrives inside the tracking loop
+        WinTestKey(hwnd, VK_RIGHT, 0, 0);
+        WinTestKey(hwnd, VK_RIGHT, 0, 0);
+        WinTestKey(hwnd, VK_UP, 0, 0);
+        WinTestKey(hwnd, LONGFROMMP(mp1), 0, 0);
+        return nullptr;
     case UM_DONE: WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr); return nullptr;
     case UM_ADD: return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
     case UM_PING:
@@ -380,6 +387,47 @@ TEST(Geometry, PlatformCoordinatesHaveTheirOriginLowerLeft) {
     WinSetWindowPos(f.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
     WinQueryWindowPos(f.frame, &swp);
     EXPECT_FALSE(swp.fl & SWP_MINIMIZE);
+}
+
+TEST(Tracking, TheKeyboardMovesAFrameWithinTheScreen) {
+    TestFrame f;
+    WinSetWindowPos(f.frame, 0, 100, 100, 200, 100, SWP_MOVE | SWP_SIZE);
+    WinTestProcessEvents();
+    WinPostMsg(f.client, UM_TRACKKEYS, MPFROMLONG(VK_NEWLINE), nullptr);
+    EXPECT_TRUE(WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE | TF_ALLINBOUNDARY), nullptr));
+    SWP swp;
+    WinQueryWindowPos(f.frame, &swp);
+    EXPECT_EQ(swp.x, 116);
+    EXPECT_EQ(swp.y, 108);
+    EXPECT_EQ(swp.cx, 200);
+    // Esc leaves the frame where it was.
+    WinPostMsg(f.client, UM_TRACKKEYS, MPFROMLONG(VK_ESC), nullptr);
+    EXPECT_FALSE(WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE), nullptr));
+    WinQueryWindowPos(f.frame, &swp);
+    EXPECT_EQ(swp.x, 116);
+}
+
+TEST(Pointer, ShapesCaptureAndPosition) {
+    TestFrame f;
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE)));
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), static_cast<HPOINTER>(SPTR_WAIT));
+    const char* const cross[] = {"..X..", "..X..", "XXOXX", "..X..", "..X.."};
+    HPOINTER own = WinCreatePointerFromText(cross, 5, 5, 2, 2);
+    ASSERT_NE(own, 0u);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, own));
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), own);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, SPTR_ARROW));
+    EXPECT_TRUE(WinDestroyPointer(own));
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, own));
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, f.client));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), f.client);
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, 0));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    WinSetPointerPos(HWND_DESKTOP, 30, 40);
+    POINTL p;
+    WinQueryPointerPos(HWND_DESKTOP, &p);
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
 }
 
 TEST(Clipboard, TextRoundTripsInTheCodePage) {
