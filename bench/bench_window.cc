@@ -57,21 +57,31 @@ long gCount = 0;
 
 MRESULT EXPENTRY TargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case UM_PING: WinPostMsg(gWorkerWindow, UM_PING, mp1, nullptr); return nullptr;
-    case UM_COUNT: ++gCount; return nullptr;
-    case UM_STOP: WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr); return nullptr;
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case UM_PING:
+            WinPostMsg(gWorkerWindow, UM_PING, mp1, nullptr);
+            return nullptr;
+        case UM_COUNT:
+            ++gCount;
+            return nullptr;
+        case UM_STOP:
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
-MRESULT EXPENTRY WorkerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT EXPENTRY WorkerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 void messageRates(HAB hab) {
     WinRegisterClass(hab, "BenchTarget", TargetProc, 0, 0);
     WinRegisterClass(hab, "BenchWorker", WorkerProc, 0, 0);
     ULONG fcf = FCF_TITLEBAR;
     HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "BenchTarget", "bench", 0, 0, 1, &client);
+    HWND frame =
+        WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "BenchTarget", "bench", 0, 0, 1, &client);
     constexpr long kBurst = 1000000;
     constexpr long kTrips = 100000;
     QMSG q;
@@ -85,14 +95,15 @@ void messageRates(HAB hab) {
     while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
     burst.join();
     double burstSec = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("posted one-way (worker -> window): %.0f messages/s (%ld in %.3f s)\n", gCount / burstSec, gCount,
-                burstSec);
+    std::printf("posted one-way (worker -> window): %.0f messages/s (%ld in %.3f s)\n",
+                gCount / burstSec, gCount, burstSec);
 
     t0 = Clock::now();
     std::thread pinger([&] {
         HAB h = WinInitialize(0);
         WinCreateMsgQueue(h, 0);
-        gWorkerWindow = WinCreateWindow(HWND_OBJECT, "BenchWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+        gWorkerWindow = WinCreateWindow(HWND_OBJECT, "BenchWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP,
+                                        1, nullptr, nullptr);
         QMSG r;
         for (long i = 0; i < kTrips; ++i) {
             WinPostMsg(client, UM_PING, MPFROMLONG(i), nullptr);
@@ -103,13 +114,14 @@ void messageRates(HAB hab) {
     while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
     pinger.join();
     double tripSec = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("posted round trips (worker -> window -> worker): %.0f round trips/s\n", kTrips / tripSec);
+    std::printf("posted round trips (worker -> window -> worker): %.0f round trips/s\n",
+                kTrips / tripSec);
     WinDestroyWindow(frame);
 }
 
 // Baseline: the same ping-pong with Qt's queued events and a condition variable.
 class Echo : public QObject {
-public:
+  public:
     std::mutex m;
     std::condition_variable cv;
     long answered = 0;
@@ -155,9 +167,11 @@ int main(int, char** argv) {
         qt.push_back(runOnce(program, true));
     }
     double a = median(ours), b = median(qt);
-    std::printf("start-up to first paint (frame, menu, list box of 300 lines): %.1f ms median of 15; Qt alone %.1f ms; "
-                "ratio %.2f\n",
-                a, b, b > 0 ? a / b : 0);
+    std::printf(
+        "start-up to first paint (frame, menu, list box of 300 lines): %.1f ms median of 15; Qt "
+        "alone %.1f ms; "
+        "ratio %.2f\n",
+        a, b, b > 0 ? a / b : 0);
     HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
     messageRates(hab);

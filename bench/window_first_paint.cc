@@ -17,22 +17,23 @@ namespace {
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_CREATE: {
-        HWND list = WinCreateWindow(hwnd, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL, 0, 0, 400, 300, hwnd, HWND_TOP, 13,
-                                    nullptr, nullptr);
-        for (int i = 0; i < 300; ++i) {
-            std::string t = "line " + std::to_string(i);
-            WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t.c_str()));
+        case WM_CREATE: {
+            HWND list = WinCreateWindow(hwnd, WC_LISTBOX, "", WS_VISIBLE | LS_HORZSCROLL, 0, 0, 400,
+                                        300, hwnd, HWND_TOP, 13, nullptr, nullptr);
+            for (int i = 0; i < 300; ++i) {
+                std::string t = "line " + std::to_string(i);
+                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t.c_str()));
+            }
+            return nullptr;
         }
-        return nullptr;
-    }
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        WinEndPaint(hps);
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return nullptr;
-    }
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: {
+            HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+            WinEndPaint(hps);
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -40,13 +41,16 @@ int runFacade() {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "BenchClient", ClientProc, CS_SIZEREDRAW, 4);
-    WinDefineMenu(0, 1,
-                  {{10, "~File", MIS_SUBMENU, 0, {{2, "~Close\tF3"}, {11, "~Log new lines\tAlt+L"}}},
-                   {15, "~Pause"},
-                   {16, "~Help", MIS_HELP}});
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION | FCF_TASKLIST;
+    WinDefineMenu(
+        0, 1,
+        {{10, "~File", MIS_SUBMENU, 0, {{2, "~Close\tF3"}, {11, "~Log new lines\tAlt+L"}}},
+         {15, "~Pause"},
+         {16, "~Help", MIS_HELP}});
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX |
+                FCF_SHELLPOSITION | FCF_TASKLIST;
     HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BenchClient", "Murmur - 2.50", 0, 0, 1, &client);
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BenchClient", "Murmur - 2.50",
+                                    0, 0, 1, &client);
     QMSG q;
     while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
     WinDestroyWindow(frame);
@@ -56,7 +60,7 @@ int runFacade() {
 }
 
 class Client : public QWidget {
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
 };
 

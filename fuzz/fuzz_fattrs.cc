@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memchr(f.szFacename, 0, sizeof f.szFacename) == nullptr) __builtin_trap();
     BYTE out[FATTRS_SIZE];
     FattrsWrite(f, out);
-    if (std::memcmp(out, data, 8) != 0 || std::memcmp(out + 40, data + 40, 16) != 0) __builtin_trap();
+    if (std::memcmp(out, data, 8) != 0 || std::memcmp(out + 40, data + 40, 16) != 0)
+        __builtin_trap();
     return 0;
 }

@@ -30,46 +30,53 @@ HWND gObjectWindow = 0;
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_TIMER:
-        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        if (gSeen.size() == 3) WinPostMsg(hwnd, UM_DONE, nullptr, nullptr);
-        return nullptr;
-    case WM_COMMAND:
-    case UM_RECORD:
-    case WM_INITMENU:
-    case HM_ERROR:
-        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        return nullptr;
-    case WM_CHAR:
-        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        return MRFROMLONG(TRUE);
-    case UM_TRACKKEYS:  // arrives inside the tracking loop
-        WinTestKey(hwnd, VK_RIGHT, 0, 0);
-        WinTestKey(hwnd, VK_RIGHT, 0, 0);
-        WinTestKey(hwnd, VK_UP, 0, 0);
-        WinTestKey(hwnd, LONGFROMMP(mp1), 0, 0);
-        return nullptr;
-    case UM_DONE: WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr); return nullptr;
-    case UM_ADD: return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
-    case UM_PING:
-        // Sends back to the sender's thread while the sender waits for us.
-        return WinSendMsg(gObjectWindow, UM_ADD, mp1, mp2);
-    case HM_QUERY_KEYS_HELP: return MRFROMSHORT(5380);
-    case WM_PAINT: {
-        RECTL r;
-        HPS hps = WinBeginPaint(hwnd, 0, &r);
-        RECTL all;
-        WinQueryWindowRect(hwnd, &all);
-        WinFillRect(hps, &all, CLR_WHITE);
-        RECTL strip{0, 0, all.xRight, 20};
-        WinFillRect(hps, &strip, CLR_RED);
-        WinDrawText(hps, -1, "Status: Running macro", &strip, CLR_BLACK, CLR_RED, DT_CENTER | DT_VCENTER);
-        RECTL top{0, 20, all.xRight, all.yTop};
-        WinDrawText(hps, -1, "\xC9\xCD\xCD Vell \xCD\xCD\xBB", &top, CLR_BLUE, CLR_WHITE, DT_CENTER | DT_VCENTER);
-        WinEndPaint(hps);
-        return nullptr;
-    }
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_TIMER:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            if (gSeen.size() == 3) WinPostMsg(hwnd, UM_DONE, nullptr, nullptr);
+            return nullptr;
+        case WM_COMMAND:
+        case UM_RECORD:
+        case WM_INITMENU:
+        case HM_ERROR:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            return nullptr;
+        case WM_CHAR:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            return MRFROMLONG(TRUE);
+        case UM_TRACKKEYS:  // arrives inside the tracking loop
+            WinTestKey(hwnd, VK_RIGHT, 0, 0);
+            WinTestKey(hwnd, VK_RIGHT, 0, 0);
+            WinTestKey(hwnd, VK_UP, 0, 0);
+            WinTestKey(hwnd, LONGFROMMP(mp1), 0, 0);
+            return nullptr;
+        case UM_DONE:
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        case UM_ADD:
+            return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
+        case UM_PING:
+            // Sends back to the sender's thread while the sender waits for us.
+            return WinSendMsg(gObjectWindow, UM_ADD, mp1, mp2);
+        case HM_QUERY_KEYS_HELP:
+            return MRFROMSHORT(5380);
+        case WM_PAINT: {
+            RECTL r;
+            HPS hps = WinBeginPaint(hwnd, 0, &r);
+            RECTL all;
+            WinQueryWindowRect(hwnd, &all);
+            WinFillRect(hps, &all, CLR_WHITE);
+            RECTL strip{0, 0, all.xRight, 20};
+            WinFillRect(hps, &strip, CLR_RED);
+            WinDrawText(hps, -1, "Status: Running macro", &strip, CLR_BLACK, CLR_RED,
+                        DT_CENTER | DT_VCENTER);
+            RECTL top{0, 20, all.xRight, all.yTop};
+            WinDrawText(hps, -1, "\xC9\xCD\xCD Vell \xCD\xCD\xBB", &top, CLR_BLUE, CLR_WHITE,
+                        DT_CENTER | DT_VCENTER);
+            WinEndPaint(hps);
+            return nullptr;
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -87,12 +94,20 @@ struct TestFrame {
         TestAnchor();
         gSeen.clear();
         WinRegisterClass(TestAnchor(), "TestClient", ClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 4);
-        WinDefineMenu(0, ID_FRAME,
-                      {{5120, "~Actions", MIS_SUBMENU, 0,
-                        {{5121, "Set / unset ~breakpoint\tF9"}, {5122, "~Add watch\tCtrl+A"}, {5123, "~Jump\tF6"},
-                         {5124, "~Paste\tShift+Ins"}, {5125, "~Write\tAlt+W"}, {5126, "~Erase\tEsc"}}},
-                       {4353, "~Step!"},
-                       {5376, "~Help", MIS_SUBMENU, 0, {{5377, "Help ~index..."}, {5380, "~Keys help..."}}}});
+        WinDefineMenu(
+            0, ID_FRAME,
+            {{5120,
+              "~Actions",
+              MIS_SUBMENU,
+              0,
+              {{5121, "Set / unset ~breakpoint\tF9"},
+               {5122, "~Add watch\tCtrl+A"},
+               {5123, "~Jump\tF6"},
+               {5124, "~Paste\tShift+Ins"},
+               {5125, "~Write\tAlt+W"},
+               {5126, "~Erase\tEsc"}}},
+             {4353, "~Step!"},
+             {5376, "~Help", MIS_SUBMENU, 0, {{5377, "Help ~index..."}, {5380, "~Keys help..."}}}});
         WinDefineAccelTable(0, ID_FRAME,
                             {{AF_VIRTUALKEY, VK_F9, 5121},
                              {AF_CHAR | AF_CONTROL, 'a', 5122},
@@ -101,10 +116,10 @@ struct TestFrame {
                              {AF_CHAR | AF_ALT, 'W', 5125},
                              {AF_VIRTUALKEY, VK_ESC, 5126},
                              {AF_VIRTUALKEY, VK_F8, 4353}});
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON |
-                    FCF_ACCELTABLE;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0, 0, ID_FRAME,
-                                   &client);
+        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                    FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0,
+                                   0, ID_FRAME, &client);
         WinSetWindowPos(frame, 0, 40, 60, 420, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
         WinSetFocus(HWND_DESKTOP, client);
         WinTestProcessEvents();
@@ -136,8 +151,9 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
         USHORT fs;
         ULONG command;
     } rows[] = {
-        {VK_F9, 0, 0, 5121},         {0, 'a', KC_CTRL, 5122},     {VK_F6, 0, 0, 5123},
-        {VK_INSERT, 0, KC_SHIFT, 5124}, {0, 'w', KC_ALT, 5125},   {VK_ESC, 0, 0, 5126},
+        {VK_F9, 0, 0, 5121},    {0, 'a', KC_CTRL, 5122},
+        {VK_F6, 0, 0, 5123},    {VK_INSERT, 0, KC_SHIFT, 5124},
+        {0, 'w', KC_ALT, 5125}, {VK_ESC, 0, 0, 5126},
         {VK_F8, 0, 0, 4353},
     };
     for (const Row& r : rows) {
@@ -225,28 +241,36 @@ TEST(Frame, MenuItemsKeepCheckDisableFrameAndText) {
 
     // A menu-bar command item turned into "~Restart", framed and highlighted, and back.
     WinSetMenuItemText(menu, 4353, "~Restart");
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, MIA_FRAMED | MIA_HILITED));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE),
+               MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, MIA_FRAMED | MIA_HILITED));
     char text[32];
     WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(4353, sizeof text), text);
     EXPECT_STREQ(text, "~Restart");
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROMSHORT(0xFFFF))),
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE),
+                                      MPFROMSHORT(0xFFFF))),
               MIA_FRAMED | MIA_HILITED);
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, 0));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROMSHORT(0xFFFF))), 0);
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE),
+               MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, 0));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE),
+                                      MPFROMSHORT(0xFFFF))),
+              0);
 
     // Insertion and deletion in a submenu.
     MENUITEM actions{};
     ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(5120, FALSE), &actions));
     MENUITEM mi{MIT_END, MIS_TEXT, 0, 5199, 0, 0};
     WinSendMsg(actions.hwndSubMenu, MM_INSERTITEM, &mi, MPFROMP("~Extra"));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)), 7);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)),
+              7);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(5199, TRUE), nullptr)), 3);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)), 6);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)),
+              6);
 
     // The system menu's Close item, disabled, keeps the frame from closing.
     HWND sys = WinWindowFromID(f.frame, FID_SYSMENU);
     ASSERT_NE(sys, 0u);
-    WinSendMsg(sys, MM_SETITEMATTR, MPFROM2SHORT(SC_CLOSE, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    WinSendMsg(sys, MM_SETITEMATTR, MPFROM2SHORT(SC_CLOSE, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
     WinSendMsg(f.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), nullptr);
     Flush(f.client);
     EXPECT_TRUE(WinIsWindow(TestAnchor(), f.client));
@@ -277,7 +301,8 @@ TEST(Messages, SendFromAWorkerReturnsTheResultAndServesSendsBack) {
         HAB hab = WinInitialize(0);
         HMQ hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "TestObject", ObjectProc, 0, 0);
-        gObjectWindow = WinCreateWindow(HWND_OBJECT, "TestObject", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+        gObjectWindow = WinCreateWindow(HWND_OBJECT, "TestObject", "", 0, 0, 0, 0, 0, 0, HWND_TOP,
+                                        1, nullptr, nullptr);
         sum = LONGFROMMR(WinSendMsg(f.client, UM_ADD, MPFROMLONG(20), MPFROMLONG(22)));
         // The client answers by sending to this thread's object window while we wait.
         ping = LONGFROMMR(WinSendMsg(f.client, UM_PING, MPFROMLONG(4), MPFROMLONG(2)));
@@ -362,8 +387,8 @@ TEST(Geometry, PlatformCoordinatesHaveTheirOriginLowerLeft) {
     EXPECT_EQ(p.x, 10 + border);
     EXPECT_EQ(p.y, 20 + border);
     // A child placed at (5, 7) in the client is found there on the desktop.
-    HWND child = WinCreateWindow(f.client, WC_STATIC, "x", WS_VISIBLE | SS_TEXT, 5, 7, 30, 12, f.client, HWND_TOP, 99,
-                                 nullptr, nullptr);
+    HWND child = WinCreateWindow(f.client, WC_STATIC, "x", WS_VISIBLE | SS_TEXT, 5, 7, 30, 12,
+                                 f.client, HWND_TOP, 99, nullptr, nullptr);
     WinTestProcessEvents();
     POINTL c{0, 0};
     WinMapWindowPoints(child, HWND_DESKTOP, &c, 1);
@@ -394,7 +419,8 @@ TEST(Tracking, TheKeyboardMovesAFrameWithinTheScreen) {
     WinSetWindowPos(f.frame, 0, 100, 100, 200, 100, SWP_MOVE | SWP_SIZE);
     WinTestProcessEvents();
     WinPostMsg(f.client, UM_TRACKKEYS, MPFROMLONG(VK_NEWLINE), nullptr);
-    EXPECT_TRUE(WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE | TF_ALLINBOUNDARY), nullptr));
+    EXPECT_TRUE(
+        WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE | TF_ALLINBOUNDARY), nullptr));
     SWP swp;
     WinQueryWindowPos(f.frame, &swp);
     EXPECT_EQ(swp.x, 116);
@@ -476,7 +502,8 @@ TEST(MessageBox, ReturnsThePressedButton) {
     };
     for (const BoxRow& r : rows) {
         press = r.press;
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Sorry - queue in use", "Cannot start Murmur...", 0, r.style),
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Sorry - queue in use",
+                                "Cannot start Murmur...", 0, r.style),
                   r.expected);
     }
     EXPECT_EQ(seenText, "Sorry - queue in use");
@@ -495,32 +522,34 @@ struct AddWatch {
 
 MRESULT EXPENTRY AddWatchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG: {
-        auto* a = static_cast<AddWatch*>(mp2);
-        WinSetWindowPtr(hwnd, QWL_USER, a);
-        a->initCount++;
-        WinSendDlgItemMsg(hwnd, ID_NAME, EM_SETTEXTLIMIT, MPFROMSHORT(8), nullptr);
-        return nullptr;
-    }
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == DID_OK) {
-            auto* a = static_cast<AddWatch*>(WinQueryWindowPtr(hwnd, QWL_USER));
-            WinQueryDlgItemText(hwnd, ID_NAME, sizeof a->text, a->text);
+        case WM_INITDLG: {
+            auto* a = static_cast<AddWatch*>(mp2);
+            WinSetWindowPtr(hwnd, QWL_USER, a);
+            a->initCount++;
+            WinSendDlgItemMsg(hwnd, ID_NAME, EM_SETTEXTLIMIT, MPFROMSHORT(8), nullptr);
+            return nullptr;
         }
-        WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-        return nullptr;
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == DID_OK) {
+                auto* a = static_cast<AddWatch*>(WinQueryWindowPtr(hwnd, QWL_USER));
+                WinQueryDlgItemText(hwnd, ID_NAME, sizeof a->text, a->text);
+            }
+            WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+            return nullptr;
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
 TEST(Dialog, ModalDialogLimitsItsEntryAndOkReturnsTheText) {
     TestFrame f;
-    WinDefineDialog(0, ID_ADDWATCH,
-                    {"Add Variable to Watch",
-                     {{WC_STATIC, 0, "Variable name:", WS_VISIBLE | SS_TEXT},
-                      {WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | ES_MARGIN | WS_TABSTOP, DLGITEM_SAMEROW},
-                      {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
-                      {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
+    WinDefineDialog(
+        0, ID_ADDWATCH,
+        {"Add Variable to Watch",
+         {{WC_STATIC, 0, "Variable name:", WS_VISIBLE | SS_TEXT},
+          {WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | ES_MARGIN | WS_TABSTOP, DLGITEM_SAMEROW},
+          {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
+          {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
     static ULONG button;
     WinSetDialogHook(
         [](HWND dlg, ULONG id, void*) {
@@ -540,7 +569,8 @@ TEST(Dialog, ModalDialogLimitsItsEntryAndOkReturnsTheText) {
     button = DID_CANCEL;
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, ID_ADDWATCH, &b), DID_CANCEL);
     EXPECT_STREQ(b.text, "");
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, 999, &b), DID_ERROR) << "no such dialog";
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, 999, &b), DID_ERROR)
+        << "no such dialog";
     WinSetDialogHook(nullptr, nullptr);
 }
 
@@ -555,20 +585,23 @@ MRESULT EXPENTRY InstallerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST(Dialog, ModelessDialogRunsUntilDismissed) {
     TestAnchor();
-    WinDefineDialog(0, 250,
-                    {"TALKWYN Sample Profile Installation",
-                     {{WC_STATIC, 256, "About to Add Sample Profiles!", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_STATIC, 257, "Press OK to Continue, or", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_STATIC, 258, "Cancel to Quit", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_BUTTON, 259, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
-                      {WC_BUTTON, 260, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}},
-                     FS_DLGBORDER | WS_VISIBLE});
+    WinDefineDialog(
+        0, 250,
+        {"TALKWYN Sample Profile Installation",
+         {{WC_STATIC, 256, "About to Add Sample Profiles!", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_STATIC, 257, "Press OK to Continue, or", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_STATIC, 258, "Cancel to Quit", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_BUTTON, 259, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
+          {WC_BUTTON, 260, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}},
+         FS_DLGBORDER | WS_VISIBLE});
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InstallerProc, 0, 250, nullptr);
     ASSERT_NE(dlg, 0u);
     char title[64];
     WinQueryWindowText(dlg, sizeof title, title);
     EXPECT_STREQ(title, "TALKWYN Sample Profile Installation");
-    WinSetDialogHook([](HWND d, ULONG, void*) { WinSendDlgItemMsg(d, 259, BM_CLICK, nullptr, nullptr); }, nullptr);
+    WinSetDialogHook(
+        [](HWND d, ULONG, void*) { WinSendDlgItemMsg(d, 259, BM_CLICK, nullptr, nullptr); },
+        nullptr);
     EXPECT_EQ(WinProcessDlg(dlg), 259u);
     char line[64];
     WinQueryDlgItemText(dlg, 256, sizeof line, line);
@@ -626,7 +659,8 @@ TEST(Help, PanelsByIdContextKeysAndErrors) {
     EXPECT_EQ(WinQueryHelpInstance(f.frame), 0u);
 }
 
-// --- Drawing -------------------------------------------------------------------------------------------
+// --- Drawing
+// -------------------------------------------------------------------------------------------
 
 TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     TestFrame f;
