@@ -311,7 +311,7 @@ class KeyFilter : public QObject {
         KeyInfo k = translateKey(*ke, false);
         if (t->kind == Kind::Frame && translateAccel(top, k.fs, k.ch, k.vk)) return true;
         if (k.vk == VK_F1 && (k.fs & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
-            HWND focus = handleOfWidget(QApplication::focusWidget());
+            HWND focus = handleOfWidget(widget);  // the window the key goes to
             Window* f = lookup(focus);
             if (helpRequest(top, f != nullptr && focus != top ? f->id : 0)) return true;
         }

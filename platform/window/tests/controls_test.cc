@@ -15,6 +15,14 @@ struct Note {
 std::vector<Note> gNotes;
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {  // an owner-drawn button
+        auto* ub = static_cast<USERBUTTON*>(mp2);
+        RECTL r;
+        WinQueryWindowRect(ub->hwnd, &r);
+        WinFillRect(ub->hps, &r, (ub->fsState & BDS_HILITED) ? CLR_BLUE : CLR_RED);
+        gNotes.push_back({SHORT1FROMMP(mp1), BN_PAINT, 0});
+        return nullptr;
+    }
     if (msg == WM_CONTROL) {
         gNotes.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), LONGFROMMP(mp2)});
         return nullptr;
@@ -150,6 +158,16 @@ TEST(Buttons, CheckRadioAndPushButtonsNotifyTheirOwner) {
     EXPECT_FALSE(WinEnableWindow(0x80007777u, FALSE));
     WinEnableWindow(check, FALSE);
     EXPECT_FALSE(WinIsWindowEnabled(check));
+}
+
+TEST(Buttons, OwnerDrawnButtonIsPaintedByItsOwner) {
+    Owner o;
+    HWND b = o.make(WC_BUTTON, BS_USERBUTTON, 600, 10, 30, nullptr, "Owner");
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(WinTestQueryPel(b, 5, 5), 0xFF0000);
+    bool painted = false;
+    for (const Note& n : gNotes) painted |= n.id == 600 && n.code == BN_PAINT;
+    EXPECT_TRUE(painted);
 }
 
 TEST(SpinButton, SpinsOverAnArrayOfStrings) {

@@ -659,6 +659,38 @@ TEST(Help, PanelsByIdContextKeysAndErrors) {
     EXPECT_EQ(WinQueryHelpInstance(f.frame), 0u);
 }
 
+TEST(Help, F1OnADialogControlShowsItsPanel) {
+    TestFrame f;
+    HELPINIT hi;
+    hi.phtHelpTable = kHelpTable;
+    std::string path = std::string(TESSARO_TEST_DATA) + "/VELL.HLP";
+    hi.pszHelpLibraryName = path.c_str();
+    static HWND help;
+    help = WinCreateHelpInstance(TestAnchor(), &hi);
+    ASSERT_NE(help, 0u);
+    WinAssociateHelpInstance(help, f.frame);
+    WinDefineDialog(0, ID_ADDWATCH,
+                    {"Add Variable to Watch",
+                     {{WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | WS_TABSTOP},
+                      {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT}}});
+    static ULONG shown;
+    shown = 0;
+    WinSetDialogHook(
+        [](HWND dlg, ULONG, void*) {
+            HWND entry = WinWindowFromID(dlg, ID_NAME);
+            WinSetFocus(HWND_DESKTOP, entry);
+            WinTestKey(entry, VK_F1, 0, 0);
+            shown = WinTestQueryHelpPanel(help);
+            WinDismissDlg(dlg, DID_OK);
+        },
+        nullptr);
+    AddWatch a{};
+    WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, ID_ADDWATCH, &a);
+    WinSetDialogHook(nullptr, nullptr);
+    EXPECT_EQ(shown, 102u);
+    WinDestroyHelpInstance(help);
+}
+
 // --- Drawing
 // -------------------------------------------------------------------------------------------
 
