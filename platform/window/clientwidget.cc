@@ -1,4 +1,5 @@
 // Events of a registered class's window, turned into messages.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -81,10 +82,10 @@ void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ClientWidget::focusInEvent(QFocusEvent*) {
-    send(WM_SETFOCUS, nullptr, MPFROMSHORT(TRUE));
+    send(WM_SETFOCUS, MPFROMHWND(lastFocusLost()), MPFROMSHORT(TRUE));
 }
 void ClientWidget::focusOutEvent(QFocusEvent*) {
-    send(WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE));
+    send(WM_SETFOCUS, MPFROMHWND(handleOfWidget(QApplication::focusWidget())), MPFROMSHORT(FALSE));
 }
 
 void ClientWidget::showEvent(QShowEvent*) {

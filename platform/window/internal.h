@@ -235,6 +235,8 @@ struct KeyInfo {
 /// Translates a Qt key event to WM_CHAR's fields.
 KeyInfo translateKey(const QKeyEvent& e, bool up);
 USHORT keyboardFlags();
+/// The window that last lost the focus (for WM_SETFOCUS of the one gaining it).
+HWND lastFocusLost();
 
 // --- Help
 // -----------------------------------------------------------------------------------------

@@ -295,9 +295,14 @@ bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
 
 namespace {
 
+HWND gLastFocusLost = 0;
+
 class KeyFilter : public QObject {
   public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
+            if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
+        }
         if (e->type() == QEvent::KeyRelease) last_ = nullptr;  // the next press is a new event
         if (e->type() != QEvent::KeyPress || e == last_) return false;
         last_ = e;
@@ -323,6 +328,10 @@ class KeyFilter : public QObject {
 };
 
 }  // namespace
+
+HWND lastFocusLost() {
+    return lookup(gLastFocusLost) != nullptr ? gLastFocusLost : 0;
+}
 
 void installKeyFilter() {
     qApp->installEventFilter(new KeyFilter);

@@ -27,6 +27,7 @@ struct Seen {
 };
 std::vector<Seen> gSeen;
 HWND gObjectWindow = 0;
+bool gRecordFocus = false;
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
@@ -40,6 +41,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case HM_ERROR:
             gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
             return nullptr;
+        case WM_SETFOCUS:
+            if (!gRecordFocus) return nullptr;
+            [[fallthrough]];
         case WM_CHAR:
             gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
             return MRFROMLONG(TRUE);
@@ -210,6 +214,31 @@ TEST(Keys, CharMessagesCarryFlagsCharacterAndVirtualKey) {
         EXPECT_EQ(gSeen[0].mp2 & 0xFF, r.wantChar) << r.vk;
         EXPECT_EQ(gSeen[0].mp2 >> 16, r.wantVk) << r.vk;
     }
+}
+
+TEST(Frame, FocusMessagesNameTheOtherWindow) {
+    TestFrame f;
+    HWND entry = WinCreateWindow(f.client, WC_ENTRYFIELD, "", WS_VISIBLE, 5, 5, 80, 20, f.client,
+                                 HWND_TOP, 30, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, entry);
+    WinTestProcessEvents();
+    gSeen.clear();
+    gRecordFocus = true;
+    WinSetFocus(HWND_DESKTOP, f.client);
+    WinTestProcessEvents();
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), f.client);
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f.frame);
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen[0].msg, WM_SETFOCUS);
+    EXPECT_EQ(gSeen[0].mp1, entry);
+    EXPECT_EQ(gSeen[0].mp2, static_cast<ULONG>(TRUE));
+    gSeen.clear();
+    WinSetFocus(HWND_DESKTOP, entry);
+    WinTestProcessEvents();
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen[0].mp1, entry);
+    EXPECT_EQ(gSeen[0].mp2, static_cast<ULONG>(FALSE));
+    gRecordFocus = false;
 }
 
 TEST(Frame, SubclassingChainsToTheOldProcedure) {
