@@ -108,6 +108,7 @@ private:
         std::vector<Node> children;
         sourceFiles_.clear();
         byName_.clear();
+        targetDirs_.clear();
         if (node.presence != Presence::TargetOnly) {
             std::printf("Searching %s\n", src.c_str());
             const APIRET rc = QvListDirectory(src, 32, true, listing_);
@@ -134,6 +135,7 @@ private:
             std::sort(listing_.begin(), listing_.end(), nameLess);
             for (const auto& e : listing_) {
                 if (e.isDirectory()) {
+                    targetDirs_.emplace(upper(e.name), &e);
                     targetDirectory(node, e, children);
                 } else {
                     targetFile(src, tgt, e, included, skipped);
@@ -150,7 +152,9 @@ private:
                                 QvFileListMatches(o_, PROTECTFILE, f.name))) {
                     continue;
                 }
-                copy(src + f.name, tgt + f.name, f, "Creating", "Bytes Created", "Create");
+                const auto dir = targetDirs_.find(upper(f.name));
+                copy(src + f.name, tgt + f.name, f, dir == targetDirs_.end() ? nullptr : dir->second,
+                     "Creating", "Bytes Created", "Create");
             }
         }
 
@@ -204,15 +208,16 @@ private:
             (!skipped && !QvFileListMatches(o_, SKIPFILE, s.name));
         if (!mirrored || (s.date == e.date && s.time == e.time)) return;
         // The target keeps its own spelling of the name.
-        copy(src + s.name, tgt + e.name, s, "Replacing", "Bytes Replaced", "Replace");
+        copy(src + s.name, tgt + e.name, s, &e, "Replacing", "Bytes Replaced", "Replace");
     }
 
-    void copy(const std::string& from, const std::string& to, const QvEntry& f, const char* verb,
-              const char* bytes, const char* failed) {
+    // onTarget: the target listing's entry of that name, if any.
+    void copy(const std::string& from, const std::string& to, const QvEntry& f,
+              const QvEntry* onTarget, const char* verb, const char* bytes, const char* failed) {
         std::printf("%s %s on target\n", verb, to.c_str());
         const APIRET rc = unsafeName(f.name)
                               ? ERROR_INVALID_NAME
-                              : QvCopyWithAttributes(from, to, f.size, o_.targetDrive[0]);
+                              : QvCopyWithAttributes(from, to, f, onTarget, o_.targetDrive[0]);
         if (rc != NO_ERROR) {
             std::printf("%s failed.  RC ==> %u\n", failed, unsigned(rc));
         } else {
@@ -226,6 +231,7 @@ private:
     std::vector<QvEntry> sourceFiles_;
     std::vector<bool> handled_;
     std::unordered_map<std::string, size_t> byName_;
+    std::unordered_map<std::string, const QvEntry*> targetDirs_;  // into listing_
 };
 
 }  // namespace

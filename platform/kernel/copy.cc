@@ -125,19 +125,27 @@ int probe(const std::string& host) {
     return fd;
 }
 
-// A temporary file in dir that no listing shows: unnamed where possible.
-APIRET makeTemp(const std::string& dir, Fd& tmp, std::string& named) {
-    tmp.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+// A temporary file in the directory dirFd that no listing shows: unnamed where
+// possible, else under a hidden name (named, relative to dirFd).
+APIRET makeTemp(int dirFd, Fd& tmp, std::string& named) {
+    tmp.fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (tmp.fd >= 0) return NO_ERROR;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return ApiFromErrno(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        named = JoinHost(dir, tempName());
-        tmp.fd = ::open(named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        named = tempName();
+        tmp.fd = ::openat(dirFd, named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
         if (tmp.fd >= 0) return NO_ERROR;
         if (errno != EEXIST) break;
     }
     named.clear();
     return ApiFromErrno(errno);
+}
+
+// Gives the unnamed file tmp the name leaf in dirFd; EEXIST when it is taken.
+int linkUnnamed(int tmp, int dirFd, const std::string& leaf) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", tmp);
+    return ::linkat(AT_FDCWD, link, dirFd, leaf.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
@@ -169,8 +177,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         targetExists = ::stat(targetHost.c_str(), &tst) == 0;
         if (targetExists && S_ISDIR(tst.st_mode)) return ERROR_ACCESS_DENIED;
     }
+    struct stat lst;
     char real[4096];
-    if (targetExists && ::realpath(targetHost.c_str(), real) != nullptr)
+    if (targetExists && ::lstat(targetHost.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+        ::realpath(targetHost.c_str(), real) != nullptr)
         targetHost = real;  // replace what a link names
     const bool append = (option & DCPY_APPEND) != 0;
     if (targetExists) {
@@ -182,14 +192,14 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
             return ERROR_SHARING_VIOLATION;
     }
 
-    const std::string dir = parentOf(targetHost);
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string leaf = leafOf(targetHost);
+    Fd dirFd(::open(parentOf(targetHost).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.fd < 0) return ERROR_PATH_NOT_FOUND;
     Fd tmp;
     std::string named;
-    if (APIRET rc = makeTemp(dir, tmp, named); rc != NO_ERROR) return rc;
+    if (APIRET rc = makeTemp(dirFd.fd, tmp, named); rc != NO_ERROR) return rc;
     auto fail = [&](APIRET rc) {
-        if (!named.empty()) ::unlink(named.c_str());
+        if (!named.empty()) ::unlinkat(dirFd.fd, named.c_str(), 0);
         return rc;
     };
 
@@ -218,13 +228,16 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
     }
     if (::fchmod(tmp.fd, mode) != 0) return fail(ApiFromErrno(errno));
 
+    if (named.empty() && !targetExists) {
+        // A new target: the unnamed file takes its name at once, whole.
+        if (linkUnnamed(tmp.fd, dirFd.fd, leaf) == 0) return NO_ERROR;
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(errno);
+    }
     if (named.empty()) {
         // Give the unnamed file a hidden name, then rename it over the target.
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", tmp.fd);
         for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
-            std::string candidate = JoinHost(dir, tempName());
-            if (::linkat(AT_FDCWD, link, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            std::string candidate = tempName();
+            if (linkUnnamed(tmp.fd, dirFd.fd, candidate) == 0)
                 named = candidate;
             else if (errno != EEXIST)
                 return ApiFromErrno(errno);
@@ -232,7 +245,7 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         if (named.empty()) return ERROR_CANNOT_MAKE;
     }
     unsigned flags = targetExists ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, targetHost.c_str(), flags) != 0) {
+    if (::renameat2(dirFd.fd, named.c_str(), dirFd.fd, leaf.c_str(), flags) != 0) {
         int err = errno;
         return fail(err == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(err));
     }
