@@ -66,7 +66,7 @@ APIRET checksum(HFILE file, std::uint16_t& sum) {
 }
 
 std::string tempNameBeside(const std::string& target) {
-    const size_t slash = target.rfind('\\');
+    const size_t slash = target.find_last_of("\\/");
     char name[48];
     std::snprintf(name, sizeof name, "QV%05u.$$$", unsigned(getpid() % 100000));
     return target.substr(0, slash + 1) + name;

@@ -3,11 +3,13 @@
 //
 // DosCopy writes the new contents into an unnamed file in the target's
 // directory (O_TMPFILE; on file systems without it, a file named
-// ".tessaro-copy-*", which listings hide), syncs it, gives it the source's
-// permissions, extended attributes and dates, then links it under a
-// temporary name and renames that over the target. The old target stays whole
-// until the rename; a copy that fails or is killed leaves no new name behind
-// (at worst a hidden temporary name, when killed between link and rename).
+// ".tessaro-copy-*", which listings hide) and gives it the source's
+// permissions, extended attributes and dates. A new target is that file linked
+// under the target's name; an existing one is replaced by syncing the file,
+// linking it under a temporary name and renaming that over the target. The
+// old target stays whole until the rename; a copy that fails or is killed
+// leaves no new name behind (at worst a hidden temporary name, when killed
+// between link and rename).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -168,7 +170,7 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
 
     std::string targetHost = dst.host;
     struct stat tst;
-    bool targetExists = ::stat(targetHost.c_str(), &tst) == 0;
+    bool targetExists = dst.exists && ::stat(targetHost.c_str(), &tst) == 0;
     if (targetExists && S_ISDIR(tst.st_mode)) {
         // Copy into a directory under the source's name.
         std::string leaf = leafOf(src.host), actual;
@@ -211,8 +213,9 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
     }
     if (APIRET rc = pump(in.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
     // A replaced target's old data is at stake: the new data reaches the disk
-    // before the rename, so even a crash leaves one whole copy. A new target
-    // risks nothing old, and an interrupted process never shows a partial file.
+    // before the rename, so even a crash leaves one whole copy, old or new (the
+    // rename itself need not be synced for that). A new target risks nothing
+    // old, and an interrupted process never shows a partial file.
     if (targetExists && ::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
 
     bool xattrFailed = false;
@@ -249,7 +252,6 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         int err = errno;
         return fail(err == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(err));
     }
-    if (targetExists) ::fsync(dirFd.fd);
     return NO_ERROR;
 }
 
