@@ -61,7 +61,7 @@ bool makeEntry(int dirFd, const std::string& dir, const std::string& name, ULONG
         return false;
     Entry e;
     e.name = name;
-    FillStatus(st, AttributesOf(JoinHost(dir, name), st), e.status);
+    FillStatus(st, AttributesAt(dirFd, dir, name, st), e.status);
     if (!passes(e.status.attrFile, request)) return false;
     out.push_back(std::move(e));
     return true;
