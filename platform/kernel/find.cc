@@ -4,6 +4,7 @@
 // a subdirectory (never at a drive's root) when directories are asked for.
 // Names of unfinished copies (copy.cc) are never listed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -51,13 +52,16 @@ bool passes(ULONG attr, ULONG request) {
     return (attr & mustHave) == mustHave;
 }
 
-bool makeEntry(const std::string& host, const std::string& name, ULONG request,
+// dirFd is the open directory dir; names are looked up relative to it.
+bool makeEntry(int dirFd, const std::string& dir, const std::string& name, ULONG request,
                std::vector<Entry>& out) {
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) return false;
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 &&
+        ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     Entry e;
     e.name = name;
-    FillStatus(st, AttributesOf(host, st), e.status);
+    FillStatus(st, AttributesAt(dirFd, dir, name, st), e.status);
     if (!passes(e.status.attrFile, request)) return false;
     out.push_back(std::move(e));
     return true;
@@ -80,7 +84,7 @@ APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
         bool dot = name == "." || name == "..";
         if (dot && atRoot) continue;
         if (IsCopyTempName(name) || name.size() > 255 || !MatchWildcard(pattern, name)) continue;
-        makeEntry(JoinHost(dir, name), name, request, dot ? dots : out);
+        makeEntry(::dirfd(d), dir, name, request, dot ? dots : out);
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(),
