@@ -5,6 +5,7 @@
 // the reader's own address for the same bytes.
 #pragma once
 
+#include "platform/kernel/threads.h"  // DCWW_WAIT, DCWW_NOWAIT
 #include "platform/kernel/types.h"
 
 constexpr ULONG QUE_FIFO = 0;
