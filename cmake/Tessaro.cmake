@@ -51,3 +51,22 @@ function(tessaro_write_program_list)
   list(JOIN programs "\n" text)
   file(WRITE ${CMAKE_BINARY_DIR}/programs.txt "${text}\n")
 endfunction()
+
+# tessaro_message_file(TARGET SOURCE src.txt OUTPUT NAME.MSG)
+# Compiles a message source with msgc into bin/NAME.MSG, next to the programs,
+# as part of the default build. Programs that need the file at run time can
+# add_dependencies() on TARGET.
+function(tessaro_message_file target)
+  cmake_parse_arguments(ARG "" "SOURCE;OUTPUT" "" ${ARGN})
+  if(NOT ARG_SOURCE OR NOT ARG_OUTPUT)
+    message(FATAL_ERROR "tessaro_message_file(${target}) needs SOURCE and OUTPUT")
+  endif()
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(output ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${ARG_OUTPUT})
+  add_custom_command(OUTPUT ${output}
+    COMMAND msgc ${source} ${output}
+    DEPENDS msgc ${source}
+    COMMENT "Compiling message file ${ARG_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()

@@ -23,6 +23,11 @@ struct COUNTRYINFO {
     CHAR szDataSeparator[2];
     USHORT abReserved2[5];
 };
+constexpr APIRET ERROR_NLS_NO_CTRY_CODE = 398;  ///< country or code page not available
+
+/// Country settings of the environment's locale. code may be null (current);
+/// another country than the current one, or a code page other than 437 and
+/// 850, gives ERROR_NLS_NO_CTRY_CODE. Fills at most cb bytes of *info.
 APIRET DosQueryCtryInfo(ULONG cb, const COUNTRYCODE* code, COUNTRYINFO* info, PULONG length);
 
 struct DATETIME {
@@ -36,4 +41,5 @@ struct DATETIME {
     SHORT timezone;  ///< minutes from UTC (negative east of Greenwich), -1 unknown
     UCHAR weekday;   ///< 0 = Sunday
 };
+/// The local date and time now.
 APIRET DosGetDateTime(DATETIME* dt);

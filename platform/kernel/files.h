@@ -13,6 +13,9 @@
 
 #include "platform/kernel/types.h"
 
+constexpr ULONG CCHMAXPATH = 260;      ///< longest path, with its NUL
+constexpr ULONG CCHMAXPATHCOMP = 256;  ///< longest component, with its NUL
+
 // ---- packed date and time ----
 struct FDATE {
     USHORT day : 5;    ///< 1..31
@@ -133,10 +136,13 @@ struct FILESTATUS3 {
     ULONG cbFileAlloc;
     ULONG attrFile;
 };
+/// Level FIL_QUERYFULLNAME fills buffer with the fully qualified platform path.
+constexpr ULONG FIL_QUERYFULLNAME = 5;
 APIRET DosQueryPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG cb);
 APIRET DosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG cb);
-/// Sets dates (zero fields are left alone) and attributes.
+/// Sets dates (a zero date leaves that date alone) and attributes.
 APIRET DosSetPathInfo(PCSZ path, ULONG level, PVOID buffer, ULONG cb, ULONG options);
+/// Sets the dates of an open file (a zero date leaves it alone); attributes are ignored.
 APIRET DosSetFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG cb);
 
 // ---- drives and directories ----
@@ -148,7 +154,9 @@ struct FSALLOCATE {
     ULONG cUnitAvail;
     USHORT cbSector;
 };
-/// drive 0 = current, 1 = A, ...
+/// drive 0 = current, 1 = A, ... ERROR_INVALID_DRIVE when unmapped,
+/// ERROR_NOT_READY when the mapped directory is missing. The environment
+/// variable TESSARO_FREE_SPACE_<letter> (bytes) overrides the free space.
 APIRET DosQueryFSInfo(ULONG drive, ULONG level, PVOID buffer, ULONG cb);
 APIRET DosQueryCurrentDisk(PULONG drive, PULONG logicalMap);
 APIRET DosSetDefaultDisk(ULONG drive);
@@ -175,5 +183,8 @@ APIRET DosSearchPath(ULONG control, PCSZ path, PCSZ name, PBYTE buffer, ULONG cb
 APIRET DosScanEnv(PCSZ name, PCSZ* value);
 
 // ---- system values ----
-constexpr ULONG QSV_BOOT_DRIVE = 5;
+constexpr ULONG QSV_MAX_PATH_LENGTH = 1;
+constexpr ULONG QSV_BOOT_DRIVE = 5;  ///< always 3 (C:)
+constexpr ULONG QSV_PAGE_SIZE = 10;
+constexpr ULONG QSV_MS_COUNT = 14;
 APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb);

@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+constexpr APIRET ERROR_MR_MSG_TOO_LONG = 316;  ///< the text was cut to the buffer
+
 /// Fetches message number msgNumber from file, with count inserts from table
 /// replacing %1..%9, into buffer (not NUL-terminated; *length is its length).
 /// ERROR_MR_MID_NOT_FOUND, ERROR_MR_UN_ACC_MSGF, ERROR_MR_INV_MSGF_FORMAT,

@@ -10,6 +10,8 @@ APIRET DosCreatePipe(PHFILE readEnd, PHFILE writeEnd, ULONG size);
 APIRET DosDupHandle(HFILE old, PHFILE newHandle);
 /// Inheritance and other handle state: OPEN_FLAGS_NOINHERIT.
 APIRET DosSetFHState(HFILE file, ULONG state);
+/// OPEN_FLAGS_NOINHERIT and the access mode (OPEN_ACCESS_*) of a handle.
+APIRET DosQueryFHState(HFILE file, PULONG state);
 
 struct RESULTCODES {
     ULONG codeTerminate;  ///< TC_EXIT 0, TC_HARDERROR 1, TC_TRAP 2, TC_KILLPROCESS 3
@@ -32,5 +34,12 @@ APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ en
                   RESULTCODES* result, PCSZ program);
 constexpr ULONG DCWA_PROCESS = 0;
 constexpr ULONG DCWA_PROCESSTREE = 1;
+constexpr ULONG DCWW_WAIT = 0;
+constexpr ULONG DCWW_NOWAIT = 1;
+/// Waits for child pid (0: any child); ERROR_CHILD_NOT_COMPLETE with DCWW_NOWAIT
+/// while it runs, ERROR_NO_CHILD_PROCESS when there is none.
 APIRET DosWaitChild(ULONG action, ULONG option, RESULTCODES* result, PPID pidOut, PID pid);
+constexpr ULONG DKP_PROCESSTREE = 0;
+constexpr ULONG DKP_PROCESS = 1;
+/// Asks the process to end (SIGTERM); ERROR_INVALID_PROCID when there is none.
 APIRET DosKillProcess(ULONG action, PID pid);

@@ -1,0 +1,6 @@
+// Maps Linux errno values to the platform's status codes.
+#pragma once
+
+#include "platform/kernel/types.h"
+
+APIRET ApiFromErrno(int err);
