@@ -1,6 +1,6 @@
 // Test client: THREADS threads each send LINES lines "T<t> L<i> <payload>"
 // through the client call, then report on stdout how many descriptors the
-// process holds, so a test can see no block stayed mapped.
+// process still holds, so a test can see no block stayed mapped.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -11,19 +11,7 @@
 #include <vector>
 
 #include "console/client/murmur_client.h"
-
-namespace {
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-}  // namespace
+#include "console/client/tests/shared_objects.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
@@ -42,6 +30,7 @@ int main(int argc, char** argv) {
         });
     }
     for (auto& w : workers) w.join();
-    std::printf("%d\n", OpenDescriptors());
+    std::printf("%d\n", SharedObjectsHeld());
+    std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

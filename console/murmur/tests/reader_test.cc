@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "console/client/murmur_client.h"
+#include "console/client/tests/shared_objects.h"
 
 namespace murmur {
 namespace {
@@ -74,14 +77,6 @@ protected:
 
     static std::string Bin(const std::string& name) { return std::string(TESSARO_BIN_DIR) + "/" + name; }
 
-    static int OpenDescriptors() {
-        int n = 0;
-        if (DIR* d = opendir("/proc/self/fd")) {
-            while (readdir(d)) ++n;
-            closedir(d);
-        }
-        return n;
-    }
 
     std::string dir_;
 };
@@ -122,7 +117,7 @@ TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
     ASSERT_TRUE(reader.Init());
     ASSERT_EQ(reader.Start(), 0u);
     ASSERT_TRUE(events.WaitFor([&] { return events.ready; }));
-    int before = OpenDescriptors();
+    int before = SharedObjectsHeld();
 
     EXPECT_EQ(Wait(Spawn({Bin("murmurcat"), "hello", "world"})), 0);
     ASSERT_TRUE(events.WaitFor([&] { return events.lines.size() == 1; }));
@@ -135,7 +130,12 @@ TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
         children.push_back(Spawn({Bin("murmur_flood"), std::to_string(kThreads),
                                   std::to_string(kLines), "60"},
                                  &outputs[p]));
-    for (pid_t c : children) EXPECT_EQ(Wait(c), 0);
+    for (int p = 0; p < kProcesses; ++p) {
+        char held[32] = {};
+        EXPECT_GT(read(outputs[p], held, sizeof held - 1), 0);
+        EXPECT_EQ(std::atoi(held), 0) << "a client kept a block";  // freed on the client's side
+        EXPECT_EQ(Wait(children[p]), 0);
+    }
     const std::size_t total = 1 + kProcesses * kThreads * kLines;
     ASSERT_TRUE(events.WaitFor([&] { return events.lines.size() == total; }));
 
@@ -149,7 +149,7 @@ TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
     }
     EXPECT_EQ(next.size(), std::size_t(kProcesses * kThreads));
     reader.Stop();
-    EXPECT_LE(OpenDescriptors(), before);  // every block freed on the console's side
+    EXPECT_LE(SharedObjectsHeld(), before);  // every block freed on the console's side
     for (int fd : outputs) close(fd);
 }
 
