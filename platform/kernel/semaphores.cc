@@ -117,6 +117,9 @@ struct Sem {
     std::string name;
     std::vector<SEMRECORD> records;  // mux wait
     ULONG muxAttr = 0;
+    ~Sem() {
+        if (shared) shared->StopServing();  // the service thread holds it while serving
+    }
 };
 
 class Table {

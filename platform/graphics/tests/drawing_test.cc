@@ -1,0 +1,152 @@
+#include <QImage>
+#include <QPainter>
+
+#include "platform/graphics/qt_bridge.h"
+#include "platform/graphics/tests/gui_env.h"
+
+namespace {
+
+TEST(Drawing, LinesAndBoxesIncludeTheirEndPoints) {
+    MemorySpace m(20, 20, 24);
+    GpiErase(m.hps);
+    GpiSetColor(m.hps, CLR_RED);
+    POINTL a{2, 3}, b{12, 3};
+    GpiMove(m.hps, &a);
+    EXPECT_EQ(GpiLine(m.hps, &b), GPI_OK);
+    EXPECT_EQ(m.pel(2, 3), CLR_RED);
+    EXPECT_EQ(m.pel(12, 3), CLR_RED);
+    EXPECT_EQ(m.pel(13, 3), CLR_BACKGROUND);
+    EXPECT_EQ(m.pel(7, 4), CLR_BACKGROUND);
+    POINTL cp{};
+    GpiQueryCurrentPosition(m.hps, &cp);
+    EXPECT_EQ(cp.x, 12);
+
+    GpiSetColor(m.hps, CLR_BLUE);
+    POINTL c{5, 8}, d{9, 15};
+    GpiMove(m.hps, &c);
+    EXPECT_EQ(GpiBox(m.hps, DRO_OUTLINE, &d, 0, 0), GPI_OK);
+    EXPECT_EQ(m.pel(5, 8), CLR_BLUE);
+    EXPECT_EQ(m.pel(9, 15), CLR_BLUE);
+    EXPECT_EQ(m.pel(7, 15), CLR_BLUE);
+    EXPECT_EQ(m.pel(7, 11), CLR_BACKGROUND) << "outline only";
+    EXPECT_EQ(m.pel(10, 15), CLR_BACKGROUND);
+    GpiSetColor(m.hps, CLR_GREEN);
+    EXPECT_EQ(GpiBox(m.hps, DRO_FILL, &d, 0, 0), GPI_OK);
+    EXPECT_EQ(m.pel(7, 11), CLR_GREEN);
+    EXPECT_EQ(m.pel(9, 16), CLR_BACKGROUND);
+}
+
+TEST(Drawing, PelQueryInIndexAndRgbMode) {
+    MemorySpace m(4, 4, 24);
+    GpiCreateLogColorTable(m.hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiSetColor(m.hps, 0x123456);
+    POINTL p{1, 2};
+    GpiSetPel(m.hps, &p);
+    EXPECT_EQ(m.pel(1, 2), 0x123456);
+    GpiCreateLogColorTable(m.hps, LCOL_RESET, LCOLF_DEFAULT, 0, 0, nullptr);
+    EXPECT_EQ(m.pel(1, 2), CLR_NOINDEX) << "no table entry has that colour";
+    GpiSetColor(m.hps, CLR_DARKCYAN);
+    GpiSetPel(m.hps, &p);
+    EXPECT_EQ(m.pel(1, 2), CLR_DARKCYAN);
+    EXPECT_EQ(m.pel(4, 0), CLR_ERROR) << "outside";
+    EXPECT_FALSE(GpiSetColor(m.hps, 16)) << "beyond the table";
+}
+
+TEST(Drawing, PainterSpaceUsesPlatformCoordinates) {
+    testApp();
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    HPS hps = GpiCreatePainterPS(&painter, 10, 10);
+    ASSERT_NE(hps, NULLHANDLE);
+    EXPECT_EQ(GpiQueryPainter(hps), &painter);
+    GpiSetColor(hps, CLR_NEUTRAL);
+    POINTL p{0, 0};
+    GpiSetPel(hps, &p);
+    EXPECT_EQ(GpiColorFromIndex(hps, CLR_PALEGRAY), QColor(0xCC, 0xCC, 0xCC));
+    EXPECT_EQ(GpiQueryPel(hps, &p), CLR_NEUTRAL);
+    GpiDestroyPainterPS(hps);
+    painter.end();
+    EXPECT_EQ(img.pixel(0, 9), qRgb(0, 0, 0)) << "lower left is the last Qt row";
+}
+
+TEST(Drawing, BoundaryAccumulatesWithDrawingOff) {
+    MemorySpace m(50, 50, 8);
+    GpiErase(m.hps);
+    GpiSetDrawControl(m.hps, DCTL_DISPLAY, DCTL_OFF);
+    GpiSetDrawControl(m.hps, DCTL_BOUNDARY, DCTL_ON);
+    GpiResetBoundaryData(m.hps);
+    RECTL r{};
+    GpiQueryBoundaryData(m.hps, &r);
+    EXPECT_GT(r.xLeft, r.xRight) << "empty";
+    POINTL a{10, 20}, b{30, 5}, c{40, 45};
+    GpiMove(m.hps, &a);
+    GpiLine(m.hps, &b);
+    GpiMove(m.hps, &c);
+    GpiBox(m.hps, DRO_FILL, &c, 0, 0);
+    GpiQueryBoundaryData(m.hps, &r);
+    EXPECT_EQ(r.xLeft, 10);
+    EXPECT_EQ(r.yBottom, 5);
+    EXPECT_EQ(r.xRight, 40);
+    EXPECT_EQ(r.yTop, 45);
+    EXPECT_EQ(m.pel(20, 12), CLR_BACKGROUND) << "nothing drawn";
+}
+
+TEST(Drawing, ViewMatrixScalesAndTranslates) {
+    MemorySpace m(20, 20, 24);
+    GpiErase(m.hps);
+    MATRIXLF mx{};
+    FIXED scale[2] = {MAKEFIXED(2, 0), MAKEFIXED(2, 0)};
+    POINTL origin{0, 0}, shift{3, 1};
+    GpiScale(m.hps, &mx, TRANSFORM_REPLACE, scale, &origin);
+    GpiTranslate(m.hps, &mx, TRANSFORM_ADD, &shift);
+    ASSERT_TRUE(GpiSetDefaultViewMatrix(m.hps, 9, &mx, TRANSFORM_REPLACE));
+    GpiSetColor(m.hps, CLR_RED);
+    POINTL p{2, 2};
+    GpiSetPel(m.hps, &p);
+    GpiSetDefaultViewMatrix(m.hps, 0, nullptr, TRANSFORM_REPLACE);
+    EXPECT_EQ(m.pel(7, 5), CLR_RED);
+    POINTL conv[1] = {{2, 2}};
+    GpiSetDefaultViewMatrix(m.hps, 9, &mx, TRANSFORM_REPLACE);
+    GpiConvert(m.hps, CVTC_WORLD, CVTC_DEVICE, 1, conv);
+    EXPECT_EQ(conv[0].x, 7);
+    GpiConvert(m.hps, CVTC_DEVICE, CVTC_WORLD, 1, conv);
+    EXPECT_EQ(conv[0].x, 2);
+}
+
+TEST(Drawing, TextAndFontMetrics) {
+    MemorySpace m(200, 40, 24);
+    GpiErase(m.hps);
+    FONTMETRICS fm{};
+    ASSERT_TRUE(GpiQueryFontMetrics(m.hps, sizeof fm, &fm));
+    EXPECT_GT(fm.lMaxAscender, 0);
+    EXPECT_GT(fm.lAveCharWidth, 0);
+    EXPECT_GE(fm.lMaxBaselineExt, fm.lMaxAscender + fm.lMaxDescender);
+    GpiSetColor(m.hps, CLR_NEUTRAL);
+    POINTL at{5, 10};
+    ASSERT_EQ(GpiCharStringAt(m.hps, &at, 5, "HHHHH"), GPI_OK);
+    int dark = 0;
+    for (LONG y = 10; y < 10 + fm.lMaxAscender; ++y)
+        for (LONG x = 5; x < 60; ++x) dark += m.pel(x, y) != CLR_BACKGROUND;
+    EXPECT_GT(dark, 20);
+    for (LONG x = 0; x < 60; ++x) EXPECT_EQ(m.pel(x, 9), CLR_BACKGROUND) << "H has no descender";
+    POINTL cp{};
+    GpiQueryCurrentPosition(m.hps, &cp);
+    EXPECT_GT(cp.x, 5 + 4 * fm.lAveCharWidth / 2);
+}
+
+TEST(Devices, DisplayCapabilities) {
+    testApp();
+    HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+    LONG caps[CAPS_COUNT] = {};
+    ASSERT_TRUE(DevQueryCaps(hdc, 0, CAPS_COUNT, caps));
+    EXPECT_GT(caps[CAPS_WIDTH], 0);
+    EXPECT_GT(caps[CAPS_HEIGHT], 0);
+    EXPECT_EQ(caps[CAPS_COLOR_BITCOUNT], 24);
+    EXPECT_EQ(caps[CAPS_HORIZONTAL_FONT_RES], 96);
+    EXPECT_EQ(caps[CAPS_VERTICAL_FONT_RES], 96);
+    EXPECT_EQ(DevCloseDC(hdc), DEV_OK);
+    EXPECT_EQ(DevCloseDC(hdc), DEV_ERROR);
+}
+
+}  // namespace

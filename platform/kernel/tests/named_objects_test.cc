@@ -1,0 +1,376 @@
+// Named objects across real processes: the helper program (ipc_helper.cc) is
+// started as a child for each role. Every test has its own runtime directory,
+// and every test checks that nothing is left behind: no file in the runtime
+// directory or /dev/shm, no socket of the namespace.
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/named_objects.h"
+#include "platform/kernel/queues.h"
+#include "platform/kernel/semaphores.h"
+
+extern char** environ;
+
+namespace {
+
+// A child process running the helper, its standard output read line by line.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(TESSARO_BIN_DIR) + "/kernel_ipc_helper");
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        out_ = fdopen(fds[0], "r");
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (out_ != nullptr) fclose(out_);
+    }
+    std::string Line() {
+        char buf[65536];
+        if (fgets(buf, sizeof buf, out_) == nullptr) return "(eof)";
+        std::string s = buf;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void KillHard() {
+        kill(pid_, SIGKILL);
+        Wait();
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+std::set<std::string> DirEntries(const std::string& path) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Abstract sockets of this test's namespace still bound.
+int NamespaceSockets() {
+    std::string key;
+    if (tessaro::kernel::NamespaceKey(&key) != NO_ERROR) return -1;
+    std::ifstream f("/proc/net/unix");
+    std::string line;
+    int n = 0;
+    while (std::getline(f, line)) {
+        if (line.find("@tsr:" + key + ":") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+class NamedObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tessaro-ipc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("TESSARO_RUNTIME_DIR", dir_.c_str(), 1);
+        shm_ = DirEntries("/dev/shm");
+    }
+    void TearDown() override {
+        EXPECT_TRUE(DirEntries(dir_).empty()) << "runtime directory not empty";
+        EXPECT_EQ(DirEntries("/dev/shm"), shm_) << "/dev/shm changed";
+        EXPECT_EQ(NamespaceSockets(), 0) << "names still bound";
+        rmdir(dir_.c_str());
+    }
+    std::string dir_;
+    std::set<std::string> shm_;
+};
+
+TEST_F(NamedObjects, QueueFromSeveralWritersArrivesInOrderWithOwnerPid) {
+    HQUEUE q;
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\ORDER"), NO_ERROR);
+    // One writer that has finished before the others start: all of its
+    // elements come first. Then three at once: each one's own order holds.
+    {
+        Child first({"write-queue", "\\queues\\order", "first", "50"});
+        EXPECT_EQ(first.Line(), "done");
+        EXPECT_EQ(first.Wait(), 0);
+    }
+    std::map<pid_t, std::string> tags;
+    {
+        std::vector<std::unique_ptr<Child>> writers;
+        for (const char* tag : {"a", "b", "c"}) {
+            writers.push_back(std::make_unique<Child>(std::vector<std::string>{"write-queue", "\\QUEUES\\Order", tag, "200"}));
+            tags[writers.back()->pid()] = tag;
+        }
+        for (auto& w : writers) {
+            EXPECT_EQ(w->Line(), "done");
+            EXPECT_EQ(w->Wait(), 0);
+        }
+    }
+    ULONG count = 0;
+    ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
+    EXPECT_EQ(count, 650u);  // every write that returned is counted
+    std::map<std::string, int> next;
+    for (ULONG i = 0; i < count; ++i) {
+        REQUESTDATA req;
+        ULONG len;
+        PVOID data;
+        BYTE prio;
+        ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_NOWAIT, &prio, 0), NO_ERROR);
+        std::istringstream in(static_cast<const char*>(data));
+        std::string tag;
+        int n;
+        PID owner;
+        in >> tag >> n >> owner;
+        EXPECT_EQ(owner, static_cast<PID>(getpid()));
+        EXPECT_EQ(len, strlen(static_cast<const char*>(data)) + 1);
+        EXPECT_EQ(req.ulData, static_cast<ULONG>(n));
+        if (i < 50) {
+            EXPECT_EQ(tag, "first");
+        } else {
+            EXPECT_EQ(tags[static_cast<pid_t>(req.pid)], tag);
+        }
+        EXPECT_EQ(n, next[tag]++) << tag;
+    }
+    REQUESTDATA req;
+    ULONG len;
+    PVOID data;
+    EXPECT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), ERROR_QUE_EMPTY);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+}
+
+TEST_F(NamedObjects, DuplicateNamesAreRefusedInAnyCase) {
+    struct Row {
+        const char* kind;
+        const char* created;
+        const char* again;
+        APIRET expected;
+    };
+    const Row rows[] = {
+        {"queue", "\\QUEUES\\DUP", "\\queues\\dup", ERROR_QUE_DUPLICATE},
+        {"segment", "\\SHAREMEM\\DUP", "\\sharemem\\Dup", ERROR_ALREADY_EXISTS},
+        {"memory", "\\SHAREMEM\\DUP2", "\\SHAREMEM\\dup2", ERROR_ALREADY_EXISTS},
+        {"sem", "\\SEM\\DUP", "\\Sem\\dup", ERROR_ALREADY_EXISTS},
+        {"event", "\\SEM32\\DUP", "\\sem32\\DUP", ERROR_DUPLICATE_NAME},
+    };
+    HQUEUE q;
+    SEL sel;
+    PVOID mem;
+    HSEM sem;
+    HEV ev;
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, rows[0].created), NO_ERROR);
+    ASSERT_EQ(DosAllocShrSeg(100, rows[1].created, &sel), NO_ERROR);
+    ASSERT_EQ(DosAllocSharedMem(&mem, rows[2].created, 100, PAG_READ | PAG_WRITE | PAG_COMMIT), NO_ERROR);
+    ASSERT_EQ(DosCreateSem(CSEM_NOEXCLUSIVE, &sem, rows[3].created), NO_ERROR);
+    ASSERT_EQ(DosCreateEventSem(rows[4].created, &ev, DC_SEM_SHARED, FALSE), NO_ERROR);
+    for (const Row& r : rows) {
+        Child other({"create", r.kind, r.again});
+        EXPECT_EQ(other.Line(), std::to_string(r.expected)) << r.kind;
+        EXPECT_EQ(other.Wait(), 0);
+    }
+    // The same process is refused too.
+    HQUEUE q2;
+    EXPECT_EQ(DosCreateQueue(&q2, QUE_FIFO, "\\QUEUES\\dup"), ERROR_QUE_DUPLICATE);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(mem), NO_ERROR);
+    EXPECT_EQ(DosCloseSem(sem), NO_ERROR);
+    EXPECT_EQ(DosCloseEventSem(ev), NO_ERROR);
+}
+
+TEST_F(NamedObjects, ObjectsVanishWhenTheirOwnerIsKilled) {
+    Child owner({"hold-all", "GONE"});
+    ASSERT_EQ(owner.Line(), "ready");
+    PID ownerPid = 0;
+    HQUEUE q;
+    ASSERT_EQ(DosOpenQueue(&ownerPid, &q, "\\QUEUES\\GONE"), NO_ERROR);
+    EXPECT_EQ(ownerPid, static_cast<PID>(owner.pid()));
+    EXPECT_EQ(DosWriteQueue(q, 1, 0, nullptr, 0), NO_ERROR);
+    SEL sel;
+    ASSERT_EQ(DosGetShrSeg("\\SHAREMEM\\GONE", &sel), NO_ERROR);
+    ASSERT_EQ(DosFreeSeg(sel), NO_ERROR);
+    HSEM sem;
+    ASSERT_EQ(DosOpenSem(&sem, "\\SEM\\GONE"), NO_ERROR);
+    ASSERT_EQ(DosCloseSem(sem), NO_ERROR);
+
+    owner.KillHard();
+    EXPECT_EQ(DosWriteQueue(q, 2, 0, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    EXPECT_EQ(DosOpenQueue(&ownerPid, &q, "\\QUEUES\\GONE"), ERROR_QUE_NAME_NOT_EXIST);
+    EXPECT_EQ(DosGetShrSeg("\\SHAREMEM\\GONE", &sel), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosOpenSem(&sem, "\\SEM\\GONE"), ERROR_SEM_NOT_FOUND);
+    // Reusable at once.
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\GONE"), NO_ERROR);
+    ASSERT_EQ(DosAllocShrSeg(0, "\\SHAREMEM\\GONE", &sel), NO_ERROR);
+    ASSERT_EQ(DosCreateSem(CSEM_NOEXCLUSIVE, &sem, "\\SEM\\GONE"), NO_ERROR);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+    EXPECT_EQ(DosCloseSem(sem), NO_ERROR);
+}
+
+TEST_F(NamedObjects, SegmentLivesWhileAnyHolderLives) {
+    Child creator({"hold-segment", "\\SHAREMEM\\KEEP", "kept text"});
+    ASSERT_EQ(creator.Line(), "ready");
+    SEL sel;
+    ASSERT_EQ(DosGetShrSeg("\\SHAREMEM\\keep", &sel), NO_ERROR);
+    creator.KillHard();
+    // The creator is gone; this process still holds the segment and serves it.
+    EXPECT_STREQ(static_cast<const char*>(DosSelToPtr(sel, 0)), "kept text");
+    Child reader({"read-segment", "\\SHAREMEM\\KEEP"});
+    EXPECT_EQ(reader.Line(), "kept text");
+    EXPECT_EQ(reader.Wait(), 0);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+    EXPECT_EQ(DosGetShrSeg("\\SHAREMEM\\KEEP", &sel), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(NamedObjects, LocksOfAKilledOwnerReportOwnerDied) {
+    HSEM sem;
+    HMTX mtx;
+    ASSERT_EQ(DosCreateSem(CSEM_NOEXCLUSIVE, &sem, "\\SEM\\LOCK"), NO_ERROR);
+    ASSERT_EQ(DosCreateMutexSem("\\SEM32\\LOCK", &mtx, DC_SEM_SHARED, FALSE), NO_ERROR);
+    Child owner({"own-locks", "LOCK"});
+    ASSERT_EQ(owner.Line(), "ready");
+    EXPECT_EQ(DosSemRequest(sem, 0), ERROR_SEM_TIMEOUT);
+    EXPECT_EQ(DosRequestMutexSem(mtx, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
+    owner.KillHard();
+    EXPECT_EQ(DosSemRequest(sem, -1), ERROR_SEM_OWNER_DIED);
+    EXPECT_EQ(DosRequestMutexSem(mtx, SEM_INDEFINITE_WAIT), ERROR_SEM_OWNER_DIED);
+    // Now ours, and usable as before.
+    EXPECT_EQ(DosSemClear(sem), NO_ERROR);
+    EXPECT_EQ(DosSemRequest(sem, 0), NO_ERROR);
+    EXPECT_EQ(DosReleaseMutexSem(mtx), NO_ERROR);
+    EXPECT_EQ(DosReleaseMutexSem(mtx), ERROR_NOT_OWNER);
+    EXPECT_EQ(DosCloseSem(sem), NO_ERROR);
+    EXPECT_EQ(DosCloseMutexSem(mtx), NO_ERROR);
+}
+
+TEST_F(NamedObjects, BlockOfASharedSegmentTravelsByToken) {
+    SEL sel;
+    ASSERT_EQ(DosAllocShrSeg(0, "\\SHAREMEM\\K\\TALK.MEM", &sel), NO_ERROR);
+    ASSERT_EQ(DosSubSet(sel, 1, 0), NO_ERROR);
+    HQUEUE q;
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\K\\TALK.REQ"), NO_ERROR);
+
+    Child writer({"sub-write", "\\SHAREMEM\\K\\TALK.MEM", "block text", "\\QUEUES\\K\\TALK.REQ"});
+    std::string token = writer.Line();
+    EXPECT_EQ(writer.Wait(), 0);
+    Child reader({"token-read", "\\SHAREMEM\\K\\TALK.MEM", token});
+    EXPECT_EQ(reader.Line(), "block text");
+    EXPECT_EQ(reader.Wait(), 0);
+
+    // Through the queue the address arrives as this process's own address.
+    REQUESTDATA req;
+    ULONG len;
+    PVOID data;
+    ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+    ULONG t = static_cast<ULONG>(std::stoul(token, nullptr, 16));
+    EXPECT_EQ(data, DosSelToPtr(static_cast<SEL>(t >> 16), static_cast<USHORT>(t & 0xFFFF)));
+    EXPECT_EQ(DosPtrToToken(data), t);
+    EXPECT_STREQ(static_cast<const char*>(data), "block text");
+    EXPECT_EQ(req.ulData, 7u);
+    EXPECT_EQ(DosSubFree(sel, static_cast<USHORT>(t & 0xFFFF), static_cast<USHORT>(len)), NO_ERROR);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+}
+
+TEST_F(NamedObjects, ProcessesSubAllocateInOneSegmentAtOnce) {
+    SEL sel;
+    ASSERT_EQ(DosAllocShrSeg(0, "\\SHAREMEM\\POOL", &sel), NO_ERROR);
+    ASSERT_EQ(DosSubSet(sel, 1, 0), NO_ERROR);
+    const char tags[] = "wxyz";
+    std::vector<std::unique_ptr<Child>> kids;
+    for (int i = 0; i < 4; ++i) {
+        kids.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"sub-stress", "\\SHAREMEM\\POOL", std::string(1, tags[i]), "500"}));
+    }
+    std::set<unsigned> offsets;
+    auto* seg = static_cast<unsigned char*>(DosSelToPtr(sel, 0));
+    for (int i = 0; i < 4; ++i) {
+        std::istringstream in(kids[i]->Line());
+        unsigned off;
+        int n = 0;
+        while (in >> off) {
+            ++n;
+            EXPECT_TRUE(offsets.insert(off).second) << "block handed out twice: " << off;
+            for (int b = 0; b < 24; ++b) ASSERT_EQ(seg[off + b], tags[i]) << off;
+        }
+        EXPECT_EQ(n, 500);
+        EXPECT_EQ(kids[i]->Wait(), 0);
+    }
+    for (unsigned off : offsets) ASSERT_EQ(DosSubFree(sel, static_cast<USHORT>(off), 24), NO_ERROR);
+    // Everything merged back: one block of nearly the whole segment fits again.
+    USHORT big;
+    EXPECT_EQ(DosSubAlloc(sel, &big, 65000), NO_ERROR);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
+}
+
+TEST_F(NamedObjects, GiveableMemoryIsGivenAndFreedOnBothSides) {
+    HQUEUE q;
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\MURMUR32"), NO_ERROR);
+    Child client({"give", "\\QUEUES\\MURMUR32", "a line of text"});
+    EXPECT_EQ(client.Line(), std::to_string(NO_ERROR) + " " + std::to_string(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(client.Wait(), 0);  // the giver has gone: the block lives on with the element
+    REQUESTDATA req;
+    ULONG len;
+    PVOID data;
+    ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+    EXPECT_EQ(static_cast<LONG>(len), -15);
+    EXPECT_EQ(req.ulData, 42u);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(data), "a line of text");
+    EXPECT_EQ(DosFreeMem(data), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(data), ERROR_INVALID_ADDRESS);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+}
+
+TEST_F(NamedObjects, UnsafeRuntimeDirectoryIsRefused) {
+    std::string open = dir_ + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    setenv("TESSARO_RUNTIME_DIR", open.c_str(), 1);
+    HQUEUE q;
+    EXPECT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\X"), ERROR_ACCESS_DENIED);
+    PID pid;
+    EXPECT_EQ(DosOpenQueue(&pid, &q, "\\QUEUES\\X"), ERROR_QUE_PROC_NO_ACCESS);
+    rmdir(open.c_str());
+    setenv("TESSARO_RUNTIME_DIR", dir_.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// Menu windows over QMenuBar and QMenu, the menu messages, the system menu,
+// accelerator translation and the key filter that runs it.
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/window/internal.h"
+
+namespace winimpl {
+namespace {
+
+struct Found {
+    Window* menu = nullptr;
+    std::size_t index = 0;
+};
+
+Found findItem(HWND hwndMenu, USHORT id, bool deep) {
+    Window* m = lookup(hwndMenu);
+    if (m == nullptr || !m->menu) return {};
+    for (std::size_t i = 0; i < m->menu->items.size(); ++i)
+        if (m->menu->items[i].id == id && !(m->menu->items[i].style & MIS_SEPARATOR)) return {m, i};
+    if (deep)
+        for (auto& it : m->menu->items)
+            if (it.submenu != 0)
+                if (Found f = findItem(it.submenu, id, true); f.menu != nullptr) return f;
+    return {};
+}
+
+void applyItem(MenuItem& it) {
+    if (it.action == nullptr) return;
+    QString text = mnemonicToQt(it.text);
+    if (!(it.style & MIS_SEPARATOR)) it.action->setText(text);
+    it.action->setEnabled(!(it.attr & MIA_DISABLED));
+    bool checked = (it.attr & MIA_CHECKED) != 0;
+    if (checked || it.action->isCheckable()) {
+        it.action->setCheckable(true);
+        it.action->setChecked(checked);
+    }
+    QFont f = it.action->font();
+    f.setBold((it.attr & (MIA_FRAMED | MIA_HILITED)) != 0);
+    it.action->setFont(f);
+}
+
+QWidget* menuWidget(Window* m) {
+    if (m->menu->bar != nullptr) return m->menu->bar;
+    return m->menu->menu;
+}
+
+HWND newMenuWindow(HWND parent, HWND frame, USHORT id, bool bar, bool widgetless);
+
+void insertItem(HWND hwndMenu, const MENUITEMDEF& def, std::size_t pos) {
+    Window* m = lookup(hwndMenu);
+    if (m == nullptr || !m->menu) return;
+    MenuItem it;
+    it.id = def.id;
+    it.style = def.afStyle;
+    it.attr = def.afAttribute;
+    it.text = def.text != nullptr ? def.text : "";
+    HWND frame = m->owner;
+    QWidget* host = menuWidget(m);
+    if (def.afStyle & MIS_SUBMENU) {
+        it.submenu = newMenuWindow(hwndMenu, frame, def.id, false, host == nullptr);
+        for (std::size_t i = 0; i < def.submenu.size(); ++i) insertItem(it.submenu, def.submenu[i], i);
+        m = lookup(hwndMenu);
+        Window* sub = lookup(it.submenu);
+        if (sub != nullptr && sub->menu->menu != nullptr) {
+            it.action = sub->menu->menu->menuAction();
+            HWND subHandle = it.submenu;
+            USHORT subId = def.id;
+            QObject::connect(sub->menu->menu, &QMenu::aboutToShow, [frame, subHandle, subId] {
+                if (lookup(frame) != nullptr) dispatch(frame, WM_INITMENU, MPFROMSHORT(subId), MPFROMHWND(subHandle));
+            });
+        }
+    } else if (host != nullptr) {
+        it.action = new QAction(host);
+        if (def.afStyle & MIS_SEPARATOR) {
+            it.action->setSeparator(true);
+        } else {
+            USHORT id = def.id;
+            USHORT style = def.afStyle;
+            QObject::connect(it.action, &QAction::triggered, [frame, id, style] {
+                ULONG msg = (style & MIS_HELP) ? WM_HELP : (style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
+                WinPostMsg(frame, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+            });
+        }
+    }
+    pos = std::min(pos, m->menu->items.size());
+    if (host != nullptr && it.action != nullptr) {
+        QAction* before = pos < m->menu->items.size() ? m->menu->items[pos].action : nullptr;
+        host->insertAction(before, it.action);
+    }
+    applyItem(it);
+    m->menu->items.insert(m->menu->items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(it));
+}
+
+HWND newMenuWindow(HWND parent, HWND frame, USHORT id, bool bar, bool widgetless) {
+    auto rec = std::make_unique<Window>();
+    rec->kind = Kind::Menu;
+    rec->cls = WC_MENU;
+    rec->proc = menuProc;
+    rec->words.assign(1, 0);
+    rec->id = id;
+    rec->parent = parent;
+    rec->owner = frame;
+    rec->queue = currentQueue(true);
+    rec->menu = std::make_unique<MenuData>();
+    if (!widgetless) {
+        if (bar) {
+            rec->menu->bar = new QMenuBar;
+            rec->widget = rec->menu->bar;
+        } else {
+            rec->menu->menu = new QMenu;
+            rec->widget = rec->menu->menu;
+        }
+    }
+    QWidget* widget = rec->widget;
+    HWND h = allocate(std::move(rec));
+    setHandleOfWidget(widget, h);
+    if (Window* p = lookup(parent)) p->children.push_back(h);
+    return h;
+}
+
+void removeItem(Found f) {
+    MenuItem it = std::move(f.menu->menu->items[f.index]);
+    f.menu->menu->items.erase(f.menu->menu->items.begin() + static_cast<std::ptrdiff_t>(f.index));
+    if (it.submenu != 0) {
+        if (Window* sub = lookup(it.submenu); sub != nullptr && sub->widget) sub->widget->deleteLater();
+        WinDestroyWindow(it.submenu);
+    } else if (it.action != nullptr) {
+        delete it.action;
+    }
+}
+
+}  // namespace
+
+HWND buildMenu(HWND hwndFrame, const std::vector<MENUITEMDEF>& items, bool bar, USHORT id) {
+    HWND h = newMenuWindow(hwndFrame, hwndFrame, id, bar, false);
+    for (std::size_t i = 0; i < items.size(); ++i) insertItem(h, items[i], i);
+    return h;
+}
+
+HWND buildSystemMenu(HWND hwndFrame) {
+    HWND h = newMenuWindow(hwndFrame, hwndFrame, FID_SYSMENU, false, true);
+    const MENUITEMDEF items[] = {
+        {SC_RESTORE, "~Restore", MIS_TEXT | MIS_SYSCOMMAND}, {SC_MOVE, "~Move", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_SIZE, "~Size", MIS_TEXT | MIS_SYSCOMMAND},       {SC_MINIMIZE, "Mi~nimize", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_MAXIMIZE, "Ma~ximize", MIS_TEXT | MIS_SYSCOMMAND}, {SC_HIDE, "~Hide", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_CLOSE, "~Close\tAlt+F4", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_TASKMANAGER, "~Window list", MIS_TEXT | MIS_SYSCOMMAND},
+    };
+    std::size_t i = 0;
+    for (const auto& it : items) insertItem(h, it, i++);
+    return h;
+}
+
+int menuItemAttr(HWND hwndMenu, USHORT id) {
+    Found f = findItem(hwndMenu, id, true);
+    return f.menu != nullptr ? f.menu->menu->items[f.index].attr : -1;
+}
+
+MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Window* m = lookup(hwnd);
+    if (m == nullptr || !m->menu) return nullptr;
+    USHORT id = SHORT1FROMMP(mp1);
+    bool deep = SHORT2FROMMP(mp1) != 0;
+    switch (msg) {
+    case MM_QUERYITEMATTR: {
+        Found f = findItem(hwnd, id, deep);
+        return f.menu != nullptr ? MRFROMSHORT(f.menu->menu->items[f.index].attr & SHORT1FROMMP(mp2)) : nullptr;
+    }
+    case MM_SETITEMATTR: {
+        Found f = findItem(hwnd, id, deep);
+        if (f.menu == nullptr) return nullptr;
+        MenuItem& it = f.menu->menu->items[f.index];
+        USHORT mask = SHORT1FROMMP(mp2);
+        it.attr = static_cast<USHORT>((it.attr & ~mask) | (SHORT2FROMMP(mp2) & mask));
+        applyItem(it);
+        return MRFROMLONG(TRUE);
+    }
+    case MM_SETITEMTEXT: {
+        Found f = findItem(hwnd, id, true);
+        if (f.menu == nullptr) return nullptr;
+        MenuItem& it = f.menu->menu->items[f.index];
+        it.text = mp2 != nullptr ? static_cast<const char*>(mp2) : "";
+        applyItem(it);
+        return MRFROMLONG(TRUE);
+    }
+    case MM_QUERYITEMTEXT: {
+        Found f = findItem(hwnd, id, true);
+        if (f.menu == nullptr) return nullptr;
+        return MRFROMLONG(copyOut(f.menu->menu->items[f.index].text, SHORT2FROMMP(mp1), static_cast<char*>(mp2)));
+    }
+    case MM_QUERYITEMTEXTLENGTH: {
+        Found f = findItem(hwnd, id, true);
+        return f.menu != nullptr ? MRFROMLONG(f.menu->menu->items[f.index].text.size()) : nullptr;
+    }
+    case MM_QUERYITEM: {
+        Found f = findItem(hwnd, id, deep);
+        auto* out = static_cast<MENUITEM*>(mp2);
+        if (f.menu == nullptr || out == nullptr) return nullptr;
+        const MenuItem& it = f.menu->menu->items[f.index];
+        *out = MENUITEM{static_cast<SHORT>(f.index), it.style, it.attr, it.id, it.submenu, 0};
+        return MRFROMLONG(TRUE);
+    }
+    case MM_INSERTITEM: {
+        auto* mi = static_cast<const MENUITEM*>(mp1);
+        if (mi == nullptr) return MRFROMSHORT(MIT_ERROR);
+        MENUITEMDEF def{mi->id, static_cast<const char*>(mp2), mi->afStyle, mi->afAttribute};
+        def.afStyle &= static_cast<USHORT>(~MIS_SUBMENU);  // a submenu comes as a window: not supported here
+        std::size_t pos = mi->iPosition < 0 ? m->menu->items.size() : static_cast<std::size_t>(mi->iPosition);
+        pos = std::min(pos, m->menu->items.size());
+        insertItem(hwnd, def, pos);
+        return MRFROMSHORT(pos);
+    }
+    case MM_DELETEITEM:
+    case MM_REMOVEITEM: {
+        Found f = findItem(hwnd, id, deep);
+        if (f.menu != nullptr) removeItem(f);
+        m = lookup(hwnd);
+        return MRFROMSHORT(m != nullptr ? m->menu->items.size() : 0);
+    }
+    case MM_QUERYITEMCOUNT: return MRFROMSHORT(m->menu->items.size());
+    case MM_ITEMPOSITIONFROMID: {
+        Found f = findItem(hwnd, id, false);
+        return MRFROMSHORT(f.menu != nullptr ? static_cast<SHORT>(f.index) : MIT_NONE);
+    }
+    case MM_ITEMIDFROMPOSITION: {
+        SHORT pos = static_cast<SHORT>(SHORT1FROMMP(mp1));
+        if (pos < 0 || static_cast<std::size_t>(pos) >= m->menu->items.size()) return MRFROMSHORT(MIT_ERROR);
+        return MRFROMSHORT(m->menu->items[pos].id);
+    }
+    case MM_ISITEMVALID: {
+        Found f = findItem(hwnd, id, deep);
+        return MRFROMLONG(f.menu != nullptr && !(f.menu->menu->items[f.index].attr & MIA_DISABLED));
+    }
+    default: return nullptr;
+    }
+}
+
+bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
+    Window* w = lookup(hwndFrame);
+    if (w == nullptr || w->accel == 0) return false;
+    std::vector<ACCEL> table;
+    if (!accelTable(w->accel, &table)) return false;
+    const USHORT mods = fs & (KC_SHIFT | KC_CTRL | KC_ALT);  // same bits as AF_SHIFT, AF_CONTROL, AF_ALT
+    for (const ACCEL& a : table) {
+        USHORT want = a.fs & (AF_SHIFT | AF_CONTROL | AF_ALT);
+        bool match = false;
+        if (a.fs & AF_VIRTUALKEY) {
+            match = vk != 0 && a.key == vk && want == mods;
+        } else if (a.fs & AF_CHAR) {
+            // Shift only selects the character's case: compare without it.
+            match = ch != 0 && std::toupper(a.key & 0xFF) == std::toupper(ch) &&
+                    (want & ~AF_SHIFT) == (mods & ~KC_SHIFT);
+        }
+        if (!match) continue;
+        if (a.fs & AF_SYSCOMMAND) {
+            WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        } else if (a.fs & AF_HELP) {
+            WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        } else {
+            // A command whose menu item is disabled is not given.
+            int attr = w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
+            if (attr >= 0 && (attr & MIA_DISABLED)) return true;
+            WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+class KeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease) last_ = nullptr;  // the next press is a new event
+        if (e->type() != QEvent::KeyPress || e == last_) return false;
+        last_ = e;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        HWND top = handleOfWidget(widget->window());
+        if (top == 0) return false;
+        Window* t = lookup(top);
+        if (t == nullptr) return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        KeyInfo k = translateKey(*ke, false);
+        if (t->kind == Kind::Frame && translateAccel(top, k.fs, k.ch, k.vk)) return true;
+        if (k.vk == VK_F1 && (k.fs & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
+            HWND focus = handleOfWidget(QApplication::focusWidget());
+            Window* f = lookup(focus);
+            if (helpRequest(top, f != nullptr && focus != top ? f->id : 0)) return true;
+        }
+        return false;
+    }
+
+private:
+    QEvent* last_ = nullptr;
+};
+
+}  // namespace
+
+void installKeyFilter() { qApp->installEventFilter(new KeyFilter); }
+
+}  // namespace winimpl
+
+using namespace winimpl;
+
+HWND WinLoadMenu(HWND hwndFrame, HMODULE_W hmod, ULONG idMenu) {
+    Window* w = lookup(hwndFrame);
+    std::vector<MENUITEMDEF> items;
+    if (w == nullptr || w->kind != Kind::Frame || !findMenuTemplate(hmod, idMenu, &items)) return 0;
+    if (w->menuBar != 0) {
+        if (Window* old = lookup(w->menuBar); old != nullptr && old->widget) old->widget->deleteLater();
+        WinDestroyWindow(w->menuBar);
+    }
+    HWND bar = buildMenu(hwndFrame, items, true, FID_MENU);
+    w = lookup(hwndFrame);
+    w->menuBar = bar;
+    if (Window* m = lookup(bar); m != nullptr && m->menu->bar != nullptr)
+        if (auto* grid = w->widget->layout()) static_cast<QGridLayout*>(grid)->addWidget(m->menu->bar, 0, 0, 1, 2);
+    return bar;
+}
+
+BOOL WinCheckMenuItem(HWND hwndMenu, USHORT id, BOOL fCheck) {
+    return WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                      MPFROM2SHORT(MIA_CHECKED, fCheck ? MIA_CHECKED : 0)) != nullptr;
+}
+
+BOOL WinEnableMenuItem(HWND hwndMenu, USHORT id, BOOL fEnable) {
+    return WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                      MPFROM2SHORT(MIA_DISABLED, fEnable ? 0 : MIA_DISABLED)) != nullptr;
+}
+
+BOOL WinIsMenuItemChecked(HWND hwndMenu, USHORT id) {
+    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_CHECKED)) != nullptr;
+}
+
+BOOL WinIsMenuItemEnabled(HWND hwndMenu, USHORT id) {
+    if (menuItemAttr(hwndMenu, id) < 0) return FALSE;
+    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_DISABLED)) == nullptr;
+}
+
+BOOL WinSetMenuItemText(HWND hwndMenu, USHORT id, PCSZ text) {
+    return WinSendMsg(hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(id), MPFROMP(text)) != nullptr;
+}

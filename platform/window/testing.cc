@@ -1,0 +1,151 @@
+// Test hooks: modal dialogs, message boxes and the font dialog driven from
+// code; input delivered through Qt's event path; rendering to images.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "platform/window/internal.h"
+#include "platform/window/testing.h"
+
+namespace winimpl {
+namespace {
+
+struct Hooks {
+    PFNDLGHOOK dialog = nullptr;
+    void* dialogUser = nullptr;
+    PFNMSGBOXHOOK box = nullptr;
+    void* boxUser = nullptr;
+    PFNFONTDLGHOOK font = nullptr;
+    void* fontUser = nullptr;
+};
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+struct QtKey {
+    USHORT vk;
+    int key;
+};
+constexpr QtKey kKeys[] = {
+    {VK_BACKSPACE, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_BACKTAB, Qt::Key_Backtab},
+    {VK_NEWLINE, Qt::Key_Return},      {VK_ENTER, Qt::Key_Enter},   {VK_PAUSE, Qt::Key_Pause},
+    {VK_ESC, Qt::Key_Escape},          {VK_SPACE, Qt::Key_Space},   {VK_PAGEUP, Qt::Key_PageUp},
+    {VK_PAGEDOWN, Qt::Key_PageDown},   {VK_END, Qt::Key_End},       {VK_HOME, Qt::Key_Home},
+    {VK_LEFT, Qt::Key_Left},           {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
+    {VK_DOWN, Qt::Key_Down},           {VK_PRINTSCRN, Qt::Key_Print}, {VK_INSERT, Qt::Key_Insert},
+    {VK_DELETE, Qt::Key_Delete},
+};
+
+}  // namespace
+
+void runDialogHook(HWND hwndDlg, ULONG idDlg) {
+    if (hooks().dialog != nullptr) hooks().dialog(hwndDlg, idDlg, hooks().dialogUser);
+}
+
+PFNMSGBOXHOOK messageBoxHook(void** user) {
+    *user = hooks().boxUser;
+    return hooks().box;
+}
+
+PFNFONTDLGHOOK fontDialogHook(void** user) {
+    *user = hooks().fontUser;
+    return hooks().font;
+}
+
+}  // namespace winimpl
+
+using namespace winimpl;
+
+void WinSetDialogHook(PFNDLGHOOK hook, void* user) {
+    hooks().dialog = hook;
+    hooks().dialogUser = user;
+}
+
+void WinSetMessageBoxHook(PFNMSGBOXHOOK hook, void* user) {
+    hooks().box = hook;
+    hooks().boxUser = user;
+}
+
+void WinSetFontDlgHook(PFNFONTDLGHOOK hook, void* user) {
+    hooks().font = hook;
+    hooks().fontUser = user;
+}
+
+BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget) return FALSE;
+    QWidget* target = w->widget;
+    if (QWidget* f = QApplication::focusWidget(); f != nullptr && f->window() == target->window())
+        target = f;
+    else if (QWidget* wf = target->window()->focusWidget())
+        target = wf;
+    int key = 0;
+    if (vk >= VK_F1 && vk <= VK_F24) key = Qt::Key_F1 + (vk - VK_F1);
+    for (const QtKey& k : kKeys)
+        if (k.vk == vk) key = k.key;
+    QString text;
+    if (ch != 0) {
+        char c = static_cast<char>(ch);
+        text = toQt(&c, 1);
+        if (key == 0) key = text[0].toUpper().unicode();
+    }
+    Qt::KeyboardModifiers mods;
+    if (fs & KC_SHIFT) mods |= Qt::ShiftModifier;
+    if (fs & KC_CTRL) mods |= Qt::ControlModifier;
+    if (fs & KC_ALT) mods |= Qt::AltModifier;
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) text.clear();
+    if (vk == VK_NEWLINE || vk == VK_ENTER) text = QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &release);
+    return TRUE;
+}
+
+BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget) return FALSE;
+    QWidget* q = w->widget;
+    QPointF local(x, q->height() - 1 - y);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    switch (msg) {
+    case WM_BUTTON1DOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case WM_BUTTON1UP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+    case WM_BUTTON1DBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case WM_BUTTON2DOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+    case WM_BUTTON2UP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    case WM_BUTTON2DBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::RightButton; break;
+    case WM_MOUSEMOVE: break;
+    default: return FALSE;
+    }
+    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, local, q->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(q, &e);
+    return TRUE;
+}
+
+void WinTestProcessEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+BOOL WinTestRenderToFile(HWND hwnd, PCSZ path) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || path == nullptr) return FALSE;
+    return w->widget->grab().save(QString::fromLocal8Bit(path), "PNG") ? TRUE : FALSE;
+}
+
+LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget) return -1;
+    QImage image = w->widget->grab().toImage();
+    int qy = image.height() - 1 - y;
+    if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
+    return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
+}

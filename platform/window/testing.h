@@ -1,0 +1,40 @@
+// Test hooks of the window manager: drive modal dialogs and message boxes,
+// simulate input through the real event path, render windows to images.
+#pragma once
+
+#include "platform/window/fontdlg.h"
+#include "platform/window/wintypes.h"
+
+/// Called once each time a modal dialog runs (after WM_INITDLG, from inside
+/// its loop). The hook may send messages to the dialog's items and dismiss it.
+using PFNDLGHOOK = void (*)(HWND hwndDlg, ULONG idDlg, void* user);
+void WinSetDialogHook(PFNDLGHOOK hook, void* user);
+
+/// Called when a message box shows; returns the MBID_* of the button to press
+/// (a button the box does not have gives MBID_ERROR), or 0 to leave the box to the user.
+using PFNMSGBOXHOOK = ULONG (*)(PCSZ text, PCSZ title, ULONG flStyle, void* user);
+void WinSetMessageBoxHook(PFNMSGBOXHOOK hook, void* user);
+
+/// Called when the font dialog shows with the font it starts from (family in
+/// the code page, buffer of 64 bytes; point size; FATTR_SEL_* bits); changes
+/// them as the user would and returns DID_OK or DID_CANCEL.
+using PFNFONTDLGHOOK = ULONG (*)(char* family, LONG* pointSize, USHORT* fsSelection, void* user);
+void WinSetFontDlgHook(PFNFONTDLGHOOK hook, void* user);
+
+/// Delivers a key press (and release) to the window with the focus in hwnd's
+/// top-level window, as the keyboard would. vk: a VK_* (0: none); ch: the
+/// character in the code page (0: none); fs: KC_SHIFT, KC_CTRL, KC_ALT.
+BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs);
+/// Delivers a mouse event (WM_BUTTON1DOWN ... WM_MOUSEMOVE) at x, y of hwnd.
+BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y);
+/// Runs pending window events without waiting (posted messages stay queued
+/// while a WinGetMsg loop could take them).
+void WinTestProcessEvents();
+/// Renders the window (with its children) to a PNG file.
+BOOL WinTestRenderToFile(HWND hwnd, PCSZ path);
+/// Colour of a pel of the window as shown (x, y in window coordinates) as 0xRRGGBB; -1 outside.
+LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y);
+
+/// The panel a help instance shows: its id, 0xFFFF for the index, 0xFFFE for
+/// help on help, 0 when the help window is closed.
+ULONG WinTestQueryHelpPanel(HWND hwndHelp);

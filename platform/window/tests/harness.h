@@ -1,0 +1,28 @@
+// Shared set-up of the window tests: the window system and the main
+// thread's queue, and a message loop that runs until WM_QUIT.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/window/testing.h"
+#include "platform/window/win.h"
+
+inline HAB TestAnchor() {
+    static HAB hab = [] {
+        HAB h = WinInitialize(0);
+        WinCreateMsgQueue(h, 0);
+        return h;
+    }();
+    return hab;
+}
+
+/// Runs the message loop until WM_QUIT; returns the number of messages dispatched.
+inline int RunLoop() {
+    QMSG q;
+    int n = 0;
+    while (WinGetMsg(TestAnchor(), &q, 0, 0, 0)) {
+        WinDispatchMsg(TestAnchor(), &q);
+        ++n;
+    }
+    return n;
+}
