@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -297,30 +298,47 @@ public:
         ev.data.fd = fd;
         epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);
     }
-    void Remove(int fd) {
-        std::lock_guard lock(m_);
+    void Remove(int fd, bool wait) {
+        std::unique_lock lock(m_);
         epoll_ctl(ep_, EPOLL_CTL_DEL, fd, nullptr);
         watches_.erase(fd);
+        if (wait && std::this_thread::get_id() != thread_) {
+            idle_.wait(lock, [&] { return running_ != fd; });
+        }
     }
 
 private:
-    Service() : ep_(epoll_create1(EPOLL_CLOEXEC)) { std::thread([this] { Run(); }).detach(); }
+    Service() : ep_(epoll_create1(EPOLL_CLOEXEC)) {
+        std::thread t([this] { Run(); });
+        thread_ = t.get_id();
+        t.detach();
+    }
     void Run() {
         epoll_event events[64];
         for (;;) {
             int n = epoll_wait(ep_, events, 64, -1);
             for (int i = 0; i < n; ++i) {
                 std::shared_ptr<Watch> w;
+                int fd = events[i].data.fd;
                 {
                     std::lock_guard lock(m_);
-                    auto it = watches_.find(events[i].data.fd);
-                    if (it != watches_.end()) w = it->second;
+                    auto it = watches_.find(fd);
+                    if (it == watches_.end()) continue;
+                    w = it->second;
+                    running_ = fd;
                 }
-                if (w) w->OnReadable(events[i].data.fd, events[i].events);
+                w->OnReadable(fd, events[i].events);
+                w.reset();  // may close fd: before anyone is told it is idle
+                std::lock_guard lock(m_);
+                running_ = -1;
+                idle_.notify_all();
             }
         }
     }
     int ep_;
+    std::thread::id thread_;
+    int running_ = -1;  // the fd whose watch runs now
+    std::condition_variable idle_;
     std::mutex m_;
     std::unordered_map<int, std::shared_ptr<Watch>> watches_;
 };
@@ -328,7 +346,7 @@ private:
 }  // namespace
 
 void WatchFd(int fd, std::shared_ptr<Watch> watch) { Service::Get().Add(fd, std::move(watch)); }
-void Unwatch(int fd) { Service::Get().Remove(fd); }
+void Unwatch(int fd, bool wait) { Service::Get().Remove(fd, wait); }
 
 // ---- processes ----
 

@@ -92,7 +92,9 @@ public:
 };
 /// Watches fd for input until Unwatch. The watch is kept alive while it runs.
 void WatchFd(int fd, std::shared_ptr<Watch> watch);
-void Unwatch(int fd);
+/// Stops watching fd; with wait, also waits until its watch no longer runs
+/// (never call with wait while holding a lock that the watch takes).
+void Unwatch(int fd, bool wait = true);
 
 /// True while the process pid runs (and is the one that started at startTicks
 /// when that is not 0).

@@ -34,6 +34,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory_internal.h"
 #include "platform/kernel/named_objects.h"
+#include "platform/kernel/queue_packet.h"
 #include "platform/kernel/semaphores_internal.h"
 
 namespace tessaro::kernel {
@@ -101,10 +102,13 @@ public:
     std::condition_variable cv;
     std::deque<Element> items;
     std::vector<std::shared_ptr<Conn>> conns;
+    std::vector<std::shared_ptr<Conn>> dead;  // ended, perhaps still in a service callback
     std::vector<ULONG> notify;  // semaphores signalled on every arrival
     std::vector<unsigned char> lastRead;
     uint64_t nextId = 1;
     bool closed = false;
+    std::vector<unsigned char> buf;  // one packet being received
+    int waiting = 0;                 // readers asleep on cv
 
     void OnReadable(int, uint32_t) override { DrainAndSignal(); }
 
@@ -113,7 +117,7 @@ public:
         {
             std::lock_guard lock(m);
             if (Drain() > 0) {
-                cv.notify_all();
+                if (waiting > 0) cv.notify_all();
                 sems = notify;
             }
         }
@@ -134,7 +138,7 @@ public:
             conns.push_back(std::move(conn));
         }
         size_t added = 0;
-        std::vector<unsigned char> buf(kMaxPacket);
+        if (buf.empty()) buf.resize(kMaxPacket);
         for (size_t i = 0; i < conns.size();) {
             Conn& conn = *conns[i];
             bool gone = false;
@@ -155,12 +159,15 @@ public:
                 }
             }
             if (gone) {
-                Unwatch(conn.fd.get());
+                Unwatch(conn.fd.get(), false);  // the service thread may wait for m
+                dead.push_back(std::move(conns[i]));
                 conns.erase(conns.begin() + static_cast<long>(i));
             } else {
                 ++i;
             }
         }
+        // Connections the service thread no longer holds are closed now.
+        std::erase_if(dead, [](const std::shared_ptr<Conn>& c) { return c.use_count() == 1; });
         return added;
     }
 
@@ -206,6 +213,8 @@ public:
             if (closed) return;
             closed = true;
             old.swap(conns);
+            for (auto& c : dead) old.push_back(std::move(c));
+            dead.clear();
             items.clear();
             cv.notify_all();
         }
@@ -284,6 +293,11 @@ void Report(Element& e, REQUESTDATA* request, PULONG cbData, PPVOID data, PBYTE 
 
 }  // namespace
 
+bool ParseElementPacket(const unsigned char* p, size_t n) {
+    Element e;
+    return Queue::Parse(p, n, &e);
+}
+
 }  // namespace tessaro::kernel
 
 using namespace tessaro::kernel;
@@ -359,7 +373,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
             std::lock_guard lock(q.m);
             if (q.closed) return ERROR_QUE_INVALID_HANDLE;
             q.Insert(std::move(e));
-            q.cv.notify_all();
+            if (q.waiting > 0) q.cv.notify_all();
             sems = q.notify;
         }
         for (ULONG s : sems) NotifySem(s);
@@ -406,7 +420,9 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
     for (;;) {
-        q->Drain();
+        // Every drain takes all waiting packets, so the list already holds any
+        // element written before those in it: drain only when it is empty.
+        if (q->items.empty() || element != 0) q->Drain();
         if (q->closed) return ERROR_QUE_INVALID_HANDLE;
         auto it = q->items.begin();
         if (element != 0) {
@@ -426,7 +442,9 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             }
             return ERROR_QUE_EMPTY;
         }
+        ++q->waiting;
         q->cv.wait(lock);
+        --q->waiting;
     }
 }
 
@@ -460,7 +478,9 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             }
             return ERROR_QUE_EMPTY;
         }
+        ++q->waiting;
         q->cv.wait(lock);
+        --q->waiting;
     }
 }
 

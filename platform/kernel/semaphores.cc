@@ -90,16 +90,18 @@ Clock::time_point DeadlineOf(ULONG msec) {
     return Clock::now() + std::chrono::milliseconds(msec);
 }
 
-// Sleeps until seq moves from seen, the deadline passes or slice runs out.
-// False when the deadline has passed.
-bool WaitChange(Cell* c, uint32_t seen, Clock::time_point deadline,
-                std::chrono::milliseconds slice = std::chrono::milliseconds::max()) {
+// Sleeps until seq moves from seen, the deadline passes or sliceMs (when not
+// negative) runs out. False when the deadline has passed.
+bool WaitChange(Cell* c, uint32_t seen, Clock::time_point deadline, long sliceMs = -1) {
     auto now = Clock::now();
     if (now >= deadline) return false;
-    auto left = deadline == Clock::time_point::max() ? slice : std::min<Clock::duration>(deadline - now, slice);
+    int64_t ns = -1;
+    if (deadline != Clock::time_point::max()) {
+        ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+    }
+    if (sliceMs >= 0 && (ns < 0 || ns > sliceMs * 1000000)) ns = sliceMs * int64_t{1000000};
     timespec ts{}, *tp = nullptr;
-    if (left != std::chrono::milliseconds::max()) {
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    if (ns >= 0) {
         ts.tv_sec = ns / 1000000000;
         ts.tv_nsec = ns % 1000000000;
         tp = &ts;
@@ -266,7 +268,7 @@ void WaitAnyChange(const std::vector<Cell*>& cells, const std::vector<uint32_t>&
     if (r >= 0 || errno != ENOSYS) return;
 #endif
     // Older kernels: sleep on the first cell in short slices.
-    WaitChange(cells[0], seen[0], deadline, std::chrono::milliseconds(5));
+    WaitChange(cells[0], seen[0], deadline, 5);
 }
 
 }  // namespace
@@ -523,8 +525,7 @@ APIRET SystemWait(HSEM hsem, LONG timeout, bool take, bool setFirst) {
             foreignOwner = c->ownerPid != 0 && c->ownerPid != me;
         }
         if (timeout == 0 || Clock::now() >= deadline) return ERROR_SEM_TIMEOUT;
-        WaitChange(c, seen, deadline,
-                   foreignOwner ? std::chrono::milliseconds(100) : std::chrono::milliseconds::max());
+        WaitChange(c, seen, deadline, foreignOwner ? 100 : -1);
     }
 }
 

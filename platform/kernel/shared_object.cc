@@ -15,6 +15,7 @@ namespace tessaro::kernel {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'S', 'O', '1'};
+constexpr char kRefused[4] = {'T', 'S', 'O', '0'};
 constexpr size_t kHeaderSize = 4 + 4 + 2 + 2 + 4 + 2;
 
 size_t PageRound(size_t n) {
@@ -75,16 +76,24 @@ APIRET SharedObject::Adopt(const SharedDesc& desc, std::vector<Fd> fds,
 }
 
 APIRET SharedObject::Open(Kind kind, const std::string& name, std::shared_ptr<SharedObject>* out) {
-    Fd conn;
-    pid_t peer = 0;
-    if (APIRET rc = ConnectName(kind, name, &conn, &peer); rc != NO_ERROR) return rc;
-    unsigned char buf[kHeaderSize + kMaxNameLength + 1];
-    std::vector<Fd> fds;
-    long n = ReceivePacket(conn.get(), buf, sizeof buf, &fds, true);
-    SharedDesc desc;
-    // No answer: the last holder went away while we connected.
-    if (n <= 0 || !ParseDesc(buf, static_cast<size_t>(n), &desc)) return ERROR_FILE_NOT_FOUND;
-    return Adopt(desc, std::move(fds), out);
+    // A holder that ends between accepting and answering leaves the opener
+    // with no answer: ask again; the name is gone once nobody accepts.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Fd conn;
+        pid_t peer = 0;
+        if (APIRET rc = ConnectName(kind, name, &conn, &peer); rc != NO_ERROR) return rc;
+        unsigned char buf[kHeaderSize + kMaxNameLength + 1];
+        std::vector<Fd> fds;
+        long n = ReceivePacket(conn.get(), buf, sizeof buf, &fds, true);
+        if (n <= 0) continue;
+        if (n == sizeof kRefused && std::memcmp(buf, kRefused, sizeof kRefused) == 0) {
+            return ERROR_ACCESS_DENIED;
+        }
+        SharedDesc desc;
+        if (!ParseDesc(buf, static_cast<size_t>(n), &desc)) return ERROR_INVALID_DATA;
+        return Adopt(desc, std::move(fds), out);
+    }
+    return ERROR_FILE_NOT_FOUND;
 }
 
 void SharedObject::Serve() {
@@ -145,7 +154,11 @@ void SharedObject::OnReadable(int fd, uint32_t) {
     bool refused = false;
     // Several holders watch the same listener: the losers find nothing pending.
     while (AcceptPeer(fd, &conn, &peer, &refused)) {
-        if (refused || !MayOpen(peer)) continue;
+        if (refused) continue;
+        if (!MayOpen(peer)) {
+            SendPacket(conn.get(), kRefused, sizeof kRefused, nullptr, 0);
+            continue;
+        }
         std::string packet = DescPacket();
         std::vector<int> fds = Descriptors();
         SendPacket(conn.get(), packet.data(), packet.size(), fds.data(), fds.size());

@@ -57,7 +57,8 @@ private:
             }
             auto now = Clock::now();
             if (first->second.due > now) {
-                cv_.wait_until(lock, first->second.due);
+                Clock::time_point due = first->second.due;  // Stop may erase the timer meanwhile
+                cv_.wait_until(lock, due);
                 continue;
             }
             ULONG sem = first->second.sem;

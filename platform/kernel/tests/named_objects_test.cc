@@ -324,7 +324,8 @@ TEST_F(NamedObjects, ProcessesSubAllocateInOneSegmentAtOnce) {
     std::set<unsigned> offsets;
     auto* seg = static_cast<unsigned char*>(DosSelToPtr(sel, 0));
     for (int i = 0; i < 4; ++i) {
-        std::istringstream in(kids[i]->Line());
+        std::string line = kids[i]->Line();
+        std::istringstream in(line);
         unsigned off;
         int n = 0;
         while (in >> off) {
@@ -332,7 +333,7 @@ TEST_F(NamedObjects, ProcessesSubAllocateInOneSegmentAtOnce) {
             EXPECT_TRUE(offsets.insert(off).second) << "block handed out twice: " << off;
             for (int b = 0; b < 24; ++b) ASSERT_EQ(seg[off + b], tags[i]) << off;
         }
-        EXPECT_EQ(n, 500);
+        EXPECT_EQ(n, 500) << line;
         EXPECT_EQ(kids[i]->Wait(), 0);
     }
     for (unsigned off : offsets) ASSERT_EQ(DosSubFree(sel, static_cast<USHORT>(off), 24), NO_ERROR);
