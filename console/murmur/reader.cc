@@ -36,6 +36,12 @@ APIRET Reader::Start() {
 }
 
 void Reader::Run() {
+    events_.ThreadStarted();
+    ReadLoop();
+    events_.ThreadEnding();
+}
+
+void Reader::ReadLoop() {
     std::string full = "\\QUEUES\\" + name_;
     APIRET rc = DosCreateQueue(&queue_, QUE_FIFO | QUE_CONVERT_ADDRESS, full.c_str());
     if (rc == ERROR_QUE_DUPLICATE) {

@@ -13,6 +13,9 @@ namespace murmur {
 class ReaderEvents {
 public:
     virtual ~ReaderEvents() = default;
+    /// First and last calls on the reader thread (its own window-system set-up).
+    virtual void ThreadStarted() {}
+    virtual void ThreadEnding() {}
     virtual void QueueReady() = 0;
     virtual void QueueInUse() = 0;
     virtual void QueueError(APIRET rc) = 0;
@@ -46,6 +49,8 @@ public:
     void Run();
 
 private:
+    void ReadLoop();
+
     std::string name_;
     ReaderEvents& events_;
     HEV pauseGate_ = 0;
