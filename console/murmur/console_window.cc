@@ -382,12 +382,12 @@ void Initialise() {
                   : settings.state == WinState::Max ? SWP_MAXIMIZE
                                                     : 0;
     if (settings.position) {
+        // Shown first, so that the stored size includes the frame's decoration.
         const FramePosition& p = *settings.position;
-        WinSetWindowPos(c.frame, HWND_TOP, p.x, p.y, p.width, p.height,
-                        SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | state);
-    } else {
-        WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | state);
+        WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
+        WinSetWindowPos(c.frame, HWND_TOP, p.x, p.y, p.width, p.height, SWP_MOVE | SWP_SIZE);
     }
+    WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | state);
     WinQueryWindowRect(c.client, &client);
     SizePaper(client.xRight, client.yTop);
     WinSetFocus(HWND_DESKTOP, c.paper);
@@ -409,10 +409,14 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE: WinPostMsg(hwnd, UM_INIT, MPVOID, MPVOID); return nullptr;
     case UM_INIT: Initialise(); return nullptr;
     case WM_SIZE: SizePaper(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return nullptr;
-    case UM_RESIZEFRAME:
+    case UM_RESIZEFRAME: {
+        SWP frame;
+        WinQueryWindowPos(c.frame, &frame);
+        if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return nullptr;  // minimised or maximised since
         WinSetWindowPos(c.frame, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
                         SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
         return nullptr;
+    }
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);
         if (hps) WinEndPaint(hps);
