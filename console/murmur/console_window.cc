@@ -17,6 +17,7 @@
 #include "console/murmur/reader.h"
 #include "console/murmur/resources.h"
 #include "console/murmur/settings.h"
+#include "console/murmur/window_update.h"
 #include "platform/kernel/files.h"
 
 namespace murmur {
@@ -58,6 +59,7 @@ struct Console {
     bool selfTest = false;
     bool selfTestBell = false;
     bool snapping = false;  // a whole-line resize of the frame is under way
+    bool holding = false;   // the list's repainting waits for the end of a burst
     int exitCode = 0;
 
     // Shared with the reader thread, which writes new lines to the log.
@@ -198,8 +200,17 @@ void AddLine(const char* text, int length, bool bell) {
     c.reader->LineTaken();
     ++c.lineCount;
     ULONG pending = c.pending;
+    // A burst costs one repaint, as it costs one scroll.
+    if (pending != 0 && !c.holding) {
+        c.holding = true;
+        EnableWindowUpdate(c.paper, FALSE);
+    }
     if (c.lineCount > c.visibleCount && pending == 0)
         WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
+    if (pending == 0 && c.holding) {
+        c.holding = false;
+        EnableWindowUpdate(c.paper, TRUE);
+    }
     if (bell) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         WinAlarm(HWND_DESKTOP, WA_NOTE);

@@ -72,8 +72,7 @@ void Reader::ReadLoop() {
         events_.LogLine(text ? text : "", textLength, request.ulData);
         DosWaitEventSem(pauseGate_, SEM_INDEFINITE_WAIT);
         if (stopping_) return;
-        ULONG pending = 0;
-        DosQueryQueue(queue_, &pending);
+        ULONG pending = MoreWaiting() ? 1 : 0;
         ULONG posts = 0;
         DosResetEventSem(lineTaken_, &posts);
         events_.NewLine(text ? text : "", textLength, bell, pending);
@@ -81,6 +80,16 @@ void Reader::ReadLoop() {
         if (data) DosFreeMem(data);
         if (stopping_) return;
     }
+}
+
+// Whether another element waits. A peek, not a count: a count would take a
+// whole burst of elements (each with its block) into this process at once.
+bool Reader::MoreWaiting() {
+    REQUESTDATA request{};
+    ULONG cb = 0, element = 0;
+    PVOID data = nullptr;
+    BYTE priority = 0;
+    return DosPeekQueue(queue_, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) == NO_ERROR;
 }
 
 void Reader::LineTaken() { DosPostEventSem(lineTaken_); }

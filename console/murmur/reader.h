@@ -21,6 +21,7 @@ public:
     virtual void QueueError(APIRET rc) = 0;
     virtual void ReadError(APIRET rc) = 0;
     /// A line to add; the window calls Reader::LineTaken once it has copied it.
+    /// pending is 0 when no further element waits, else 1.
     virtual void NewLine(const char* text, int length, bool bell, ULONG pending) = 0;
     /// Logging of the line (before the pause gate, so a paused console logs at once).
     virtual void LogLine(const char* text, int length, ULONG stamp) = 0;
@@ -50,6 +51,7 @@ public:
 
 private:
     void ReadLoop();
+    bool MoreWaiting();
 
     std::string name_;
     ReaderEvents& events_;
