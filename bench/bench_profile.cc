@@ -2,8 +2,8 @@
 // rewrite), and reading one key from a profile of 10,000 keys, from the
 // cache and after the file changed underneath.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -36,7 +36,8 @@ void BM_Write1000KeysOneByOne(benchmark::State& state) {
         }
         PrfCloseProfile(ini);
     }
-    state.counters["keys/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["keys/s"] =
+        benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_Write1000KeysOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -66,9 +67,11 @@ void BM_ReadOneKeyOf10000(benchmark::State& state) {
             utimensat(AT_FDCWD, file.c_str(), times, 0);  // another writer's touch
             state.ResumeTiming();
         }
-        std::string app = "App" + std::to_string(i % 100), key = "Key" + std::to_string(i / 100 % 100);
+        std::string app = "App" + std::to_string(i % 100),
+                    key = "Key" + std::to_string(i / 100 % 100);
         ++i;
-        benchmark::DoNotOptimize(PrfQueryProfileString(ini, app.c_str(), key.c_str(), "", buf, sizeof buf));
+        benchmark::DoNotOptimize(
+            PrfQueryProfileString(ini, app.c_str(), key.c_str(), "", buf, sizeof buf));
     }
     PrfCloseProfile(ini);
     fs::remove_all(dir);

@@ -38,10 +38,15 @@ function(tessaro_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE TESSARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
                                              TESSARO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # Extra variables go through env(1) as the test launcher: a list-valued
+  # ENVIRONMENT property does not survive test discovery.
+  if(ARG_ENV)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${ARG_ENV})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
 endfunction()
 
 # Writes bin/programs.txt, the list ./run shows.

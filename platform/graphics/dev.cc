@@ -9,6 +9,7 @@
 
 #include "platform/graphics/engine.h"
 #include "platform/graphics/print_job.h"
+#include "platform/graphics/qt_bridge.h"
 #include "platform/graphics/spooler.h"
 
 namespace gfx {
@@ -187,6 +188,23 @@ LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCo
                                     asked == DEVESC_ABORTDOC || asked == DEVESC_NEWFRAME ||
                                     asked == DEVESC_RAWDATA);
         return ok ? DEV_OK : DEVESC_NOTIMPLEMENTED;
+    }
+    if (code == DEVESC_QUERYVIOCELLSIZES && dc->type == OD_WINDOW_INTERNAL) {
+        const std::vector<QSize> sizes = GpiFixedCellSizes();
+        if (!outCount || !outData || *outCount < 8) return DEVESC_ERROR;
+        const LONG room = (*outCount - 8) / 8;
+        const LONG n = std::min<LONG>(room, static_cast<LONG>(sizes.size()));
+        auto put = [&](LONG at, LONG v) {
+            for (int i = 0; i < 4; ++i) outData[at + i] = static_cast<BYTE>(static_cast<ULONG>(v) >> (8 * i));
+        };
+        put(0, static_cast<LONG>(sizes.size()));
+        put(4, n);
+        for (LONG i = 0; i < n; ++i) {
+            put(8 + 8 * i, sizes[static_cast<size_t>(i)].width());
+            put(12 + 8 * i, sizes[static_cast<size_t>(i)].height());
+        }
+        *outCount = 8 + 8 * n;
+        return DEV_OK;
     }
     if (!dc->job || dc->type == OD_INFO) return DEVESC_NOTIMPLEMENTED;
     PrintJob& job = *dc->job;

@@ -111,6 +111,16 @@ constexpr LONG DEVESC_ABORTDOC = 8153;
 constexpr LONG DEVESC_NEWFRAME = 16300;  ///< a new page of a drawn job
 constexpr LONG DEVESC_RAWDATA = 16303;   ///< raw bytes of a "VX_Q_RAW" job
 
+/// Output of DEVESC_QUERYVIOCELLSIZES: this header, then count cell sizes.
+struct VIOSIZECOUNT {
+    LONG maxcount;
+    LONG count;
+};
+struct VIOFONTCELLSIZE {
+    LONG cx;
+    LONG cy;
+};
+
 /// Performs an escape. Returns DEV_OK, DEVESC_NOTIMPLEMENTED or DEVESC_ERROR.
 LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCount, PBYTE outData);
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,6 +123,7 @@ namespace gfx {
 struct DeviceContext {
     LONG type = OD_MEMORY;
     QPointer<QWidget> widget;          // window contexts
+    std::function<void()> invalidate;  // window contexts: repaint request
     std::shared_ptr<Recording> recording;  // metafile contexts
     std::unique_ptr<PrintJob> job;     // queued and direct contexts
     HPS associated = NULLHANDLE;
@@ -154,6 +156,7 @@ struct PresentationSpace {
     std::vector<QRgb> colorTable;  // index mode
     QFont font;
     bool fixedFont = false;
+    LONG fontResolution = 96;  // dots per inch of the device
     MATRIXLF matrix{};  // default view matrix
 
     // Draw control.

@@ -308,6 +308,14 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG count, PFONTMETRICS metrics);
 /// Chooses the space's font by family name and size in points (0: default);
 /// fixed pitch when the family is "System Monospaced" or a monospaced family.
 BOOL GpiSetFont(HPS hps, PCSZ family, LONG pointSize);
+constexpr LONG TXTBOX_TOPLEFT = 0;
+constexpr LONG TXTBOX_BOTTOMLEFT = 1;
+constexpr LONG TXTBOX_TOPRIGHT = 2;
+constexpr LONG TXTBOX_BOTTOMRIGHT = 3;
+constexpr LONG TXTBOX_CONCAT = 4;  ///< where the next string would start
+constexpr LONG TXTBOX_COUNT = 5;
+/// Corners of a string's box relative to its start point on the baseline.
+BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG points, PPOINTL box);
 /// Width and height of a string in the current font.
 BOOL GpiQueryTextSize(HPS hps, LONG count, PCSZ text, PSIZEL size);
 

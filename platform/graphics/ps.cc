@@ -91,7 +91,6 @@ void recordLong(PresentationSpace& ps, BYTE op, LONG v) {
     recordOrder(ps, op, std::move(w.bytes()));
 }
 
-LONG fontResolution() { return 96; }
 
 }  // namespace
 
@@ -121,6 +120,7 @@ void PresentationSpace::reset() {
     colorTable.assign(16, 0);
     for (LONG i = 0; i < 16; ++i) colorTable[i] = defaultColor(i);
     font = defaultFont();
+    font.setPixelSize(13 * fontResolution / 96);
     fixedFont = false;
     matrix = identityMatrix();
 }
@@ -197,6 +197,7 @@ HPS createSpace(SpaceKind kind, HDC hdc, LONG width, LONG height) {
     ps->hdc = hdc;
     ps->width = width;
     ps->height = height;
+    if (DeviceContext* dc = findDC(hdc); dc && dc->job) ps->fontResolution = dc->job->dpi;
     ps->reset();
     return spaces().add(std::move(ps));
 }
@@ -489,7 +490,8 @@ BOOL GpiSetFont(HPS hps, PCSZ family, LONG pointSize) {
         f.setFamily(name);
         fixed = QFontInfo(f).fixedPitch();
     }
-    if (pointSize > 0) f.setPixelSize(static_cast<int>(pointSize * fontResolution() / 72));
+    f.setPixelSize(13 * ps->fontResolution / 96);
+    if (pointSize > 0) f.setPixelSize(static_cast<int>(pointSize * ps->fontResolution / 72));
     ps->font = f;
     ps->fixedFont = fixed;
     if (recording(*ps)) {
@@ -528,13 +530,13 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG count, PFONTMETRICS metrics) {
     m.lMaxBaselineExt = fm.height();
     m.usWeightClass = 5;
     m.usWidthClass = 5;
-    m.sXDeviceRes = static_cast<SHORT>(fontResolution());
-    m.sYDeviceRes = static_cast<SHORT>(fontResolution());
+    m.sXDeviceRes = static_cast<SHORT>(ps->fontResolution);
+    m.sYDeviceRes = static_cast<SHORT>(ps->fontResolution);
     m.sFirstChar = 1;
     m.sLastChar = 254;
     m.sDefaultChar = 31;
     m.sBreakChar = 31;
-    m.sNominalPointSize = static_cast<SHORT>(info.pixelSize() * 720 / fontResolution());
+    m.sNominalPointSize = static_cast<SHORT>(info.pixelSize() * 720 / ps->fontResolution);
     m.sMinimumPointSize = m.sNominalPointSize;
     m.sMaximumPointSize = m.sNominalPointSize;
     m.fsType = info.fixedPitch() ? FM_TYPE_FIXED : 0;
@@ -553,6 +555,19 @@ BOOL GpiQueryTextSize(HPS hps, LONG count, PCSZ text, PSIZEL size) {
     const QFontMetrics fm(ps->font);
     size->cx = fm.horizontalAdvance(decodeText(text, count));
     size->cy = fm.height();
+    return TRUE;
+}
+
+BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG points, PPOINTL box) {
+    Guard g(engineLock());
+    PresentationSpace* ps = findPS(hps);
+    if (!ps || !box || points < 0 || points > TXTBOX_COUNT || count < 0 || (count > 0 && !text))
+        return FALSE;
+    const QFontMetrics fm(ps->font);
+    const LONG w = fm.horizontalAdvance(decodeText(text, count));
+    const POINTL all[TXTBOX_COUNT] = {{0, fm.ascent()}, {0, -fm.descent()}, {w, fm.ascent()},
+                                      {w, -fm.descent()}, {w, 0}};
+    for (LONG i = 0; i < points; ++i) box[i] = all[i];
     return TRUE;
 }
 

@@ -3,6 +3,10 @@
 
 #include "platform/graphics/engine.h"
 
+#include <QFontMetrics>
+#include <QMetaObject>
+#include <QWidget>
+
 using namespace gfx;
 
 HPS GpiCreatePainterPS(QPainter* painter, LONG widthPels, LONG heightPels) {
@@ -104,3 +108,67 @@ HBITMAP GpiBitmapFromImage(const QImage& image) {
 }
 
 QFont GpiDefaultFont() { return defaultFont(); }
+
+HPS GpiQueryAssociatedPS(HDC hdc) {
+    Guard g(engineLock());
+    DeviceContext* dc = findDC(hdc);
+    return dc ? dc->associated : NULLHANDLE;
+}
+
+namespace {
+
+QFont fixedFont(int pixelSize) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+QSize cellOf(int pixelSize) {
+    const QFontMetrics fm(fixedFont(pixelSize));
+    return QSize(fm.horizontalAdvance(QLatin1Char('M')), fm.height());
+}
+
+}  // namespace
+
+std::vector<QSize> GpiFixedCellSizes() {
+    static const std::vector<QSize> sizes = [] {
+        std::vector<QSize> out;
+        for (int px = 8; px <= 28 && out.size() < 16; px += 2) {
+            const QSize c = cellOf(px);
+            if (out.empty() || out.back() != c) out.push_back(c);
+        }
+        return out;
+    }();
+    return sizes;
+}
+
+QFont GpiFixedCellFont(const QSize& cell) {
+    for (int px = 8; px <= 28; px += 2)
+        if (cellOf(px) == cell) return fixedFont(px);
+    return fixedFont(std::max(6, cell.height() * 3 / 4));
+}
+
+void GpiSetWidgetDCInvalidate(HDC hdc, std::function<void()> invalidate) {
+    Guard g(engineLock());
+    DeviceContext* dc = findDC(hdc);
+    if (dc && dc->type == OD_WINDOW_INTERNAL) dc->invalidate = std::move(invalidate);
+}
+
+void GpiInvalidateWidgetDC(HDC hdc) {
+    std::function<void()> hook;
+    QPointer<QWidget> widget;
+    {
+        Guard g(engineLock());
+        DeviceContext* dc = findDC(hdc);
+        if (!dc || dc->type != OD_WINDOW_INTERNAL) return;
+        hook = dc->invalidate;
+        widget = dc->widget;
+    }
+    if (hook) {
+        hook();
+    } else if (widget) {
+        QMetaObject::invokeMethod(
+            widget.data(), [widget] { if (widget) widget->update(); }, Qt::QueuedConnection);
+    }
+}

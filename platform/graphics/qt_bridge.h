@@ -7,6 +7,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QSize>
+
+#include <functional>
+#include <vector>
 
 #include "platform/graphics/gpi.h"
 
@@ -34,6 +38,19 @@ QRect GpiQtRect(const RECTL& rect, LONG heightPels);
 HDC GpiCreateWidgetDC(QWidget* widget);
 QWidget* GpiQueryWidget(HDC hdc);
 void GpiDestroyWidgetDC(HDC hdc);
+/// How to ask for a repaint of a widget context's window (e.g. WinInvalidateRect
+/// for a window whose paint event replays a backing image). Without one,
+/// GpiInvalidateWidgetDC calls the widget's update(). Safe from any thread.
+void GpiSetWidgetDCInvalidate(HDC hdc, std::function<void()> invalidate);
+void GpiInvalidateWidgetDC(HDC hdc);
+
+/// The presentation space associated with a device context (NULLHANDLE for none).
+HPS GpiQueryAssociatedPS(HDC hdc);
+
+/// Cell sizes (width, height) of the installed fixed-pitch font, smallest first, at most 16.
+std::vector<QSize> GpiFixedCellSizes();
+/// The fixed-pitch font whose cells have that size (one of GpiFixedCellSizes).
+QFont GpiFixedCellFont(const QSize& cell);
 
 /// The pels of a bitmap as an image (for window icons and drawing); a null image on failure.
 QImage GpiBitmapToImage(HBITMAP hbm);

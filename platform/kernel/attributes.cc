@@ -12,9 +12,13 @@
 
 namespace {
 
-bool unsupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+bool unsupported(int err) {
+    return err == ENOTSUP || err == EOPNOTSUPP;
+}
 
-ULONG fromByte(ssize_t n, unsigned char byte) { return n == 1 ? (byte & kStoredAttributes) : 0; }
+ULONG fromByte(ssize_t n, unsigned char byte) {
+    return n == 1 ? (byte & kStoredAttributes) : 0;
+}
 
 ULONG baseAttributes(const struct stat& st) {
     ULONG a = 0;
@@ -48,8 +52,10 @@ APIRET SetAttributes(const std::string& host, ULONG attributes) {
     APIRET rc = NO_ERROR;
     if (xattrChange) {
         // Writing an extended attribute needs write permission on the file.
-        bool lent = (st.st_mode & S_IWUSR) == 0 && ::chmod(path, (st.st_mode | S_IWUSR) & 07777) == 0;
-        int r = byte != 0 ? ::setxattr(path, kAttribXattr, &byte, 1, 0) : ::removexattr(path, kAttribXattr);
+        bool lent =
+            (st.st_mode & S_IWUSR) == 0 && ::chmod(path, (st.st_mode | S_IWUSR) & 07777) == 0;
+        int r = byte != 0 ? ::setxattr(path, kAttribXattr, &byte, 1, 0)
+                          : ::removexattr(path, kAttribXattr);
         int err = r == 0 ? 0 : errno;
         if (lent) ::chmod(path, st.st_mode & 07777);
         if (err == ENODATA) err = 0;
@@ -59,7 +65,8 @@ APIRET SetAttributes(const std::string& host, ULONG attributes) {
         }
     }
     mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & FILE_READONLY) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    mode_t wanted = (attributes & FILE_READONLY) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
+                                                 : (mode | S_IWUSR);
     if (wanted != mode && ::chmod(path, wanted) != 0) return ApiFromErrno(errno);
     return rc;
 }
@@ -106,7 +113,8 @@ bool UnpackTime(FDATE date, FTIME time, std::time_t& t) {
     tm.tm_isdst = -1;
     t = ::mktime(&tm);
     // mktime moves 31 February to March: refuse such dates.
-    return t != static_cast<std::time_t>(-1) && tm.tm_mday == date.day && tm.tm_mon == date.month - 1;
+    return t != static_cast<std::time_t>(-1) && tm.tm_mday == date.day &&
+           tm.tm_mon == date.month - 1;
 }
 
 void FillStatus(const struct stat& st, ULONG attributes, FILESTATUS3& status) {
@@ -116,7 +124,9 @@ void FillStatus(const struct stat& st, ULONG attributes, FILESTATUS3& status) {
     // The host keeps no creation time that can be set; the last write stands in.
     status.fdateCreation = status.fdateLastWrite;
     status.ftimeCreation = status.ftimeLastWrite;
-    auto clamp = [](unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(v); };
+    auto clamp = [](unsigned long long v) {
+        return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(v);
+    };
     if (!S_ISDIR(st.st_mode)) {
         status.cbFile = clamp(static_cast<unsigned long long>(st.st_size));
         status.cbFileAlloc = clamp(static_cast<unsigned long long>(st.st_blocks) * 512);
@@ -130,12 +140,14 @@ APIRET ApplyDates(int dirFd, const std::string& host, int fd, const FILESTATUS3&
     ts[1].tv_nsec = UTIME_OMIT;
     std::time_t t;
     if (FDateValue(status.fdateLastAccess) != 0) {
-        if (!UnpackTime(status.fdateLastAccess, status.ftimeLastAccess, t)) return ERROR_INVALID_PARAMETER;
+        if (!UnpackTime(status.fdateLastAccess, status.ftimeLastAccess, t))
+            return ERROR_INVALID_PARAMETER;
         ts[0].tv_sec = t;
         ts[0].tv_nsec = 0;
     }
     if (FDateValue(status.fdateLastWrite) != 0) {
-        if (!UnpackTime(status.fdateLastWrite, status.ftimeLastWrite, t)) return ERROR_INVALID_PARAMETER;
+        if (!UnpackTime(status.fdateLastWrite, status.ftimeLastWrite, t))
+            return ERROR_INVALID_PARAMETER;
         ts[1].tv_sec = t;
         ts[1].tv_nsec = 0;
     }

@@ -45,8 +45,8 @@ std::atomic<unsigned> gTempCounter{0};
 
 std::string tempName() {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*s%d-%u", static_cast<int>(kCopyTempPrefix.size()), kCopyTempPrefix.data(),
-                  static_cast<int>(::getpid()), gTempCounter.fetch_add(1));
+    std::snprintf(buf, sizeof buf, "%.*s%d-%u", static_cast<int>(kCopyTempPrefix.size()),
+                  kCopyTempPrefix.data(), static_cast<int>(::getpid()), gTempCounter.fetch_add(1));
     return buf;
 }
 
@@ -56,7 +56,9 @@ std::string parentOf(const std::string& host) {
     return host.substr(0, slash);
 }
 
-std::string leafOf(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+std::string leafOf(const std::string& host) {
+    return host.substr(host.rfind('/') + 1);
+}
 
 APIRET writeAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -70,13 +72,24 @@ APIRET writeAll(int fd, const char* p, std::size_t n) {
 }
 
 APIRET pump(int from, int to) {
+    // In-kernel copy between regular files; plain reads and writes otherwise.
+    for (;;) {
+        ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) return NO_ERROR;
+        if (errno == EINTR) continue;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return ERROR_DISK_FULL;
+        if (errno == EIO) return ERROR_READ_FAULT;
+        break;  // EXDEV, EINVAL (a pipe), ENOSYS: fall back
+    }
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = ::read(from, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno == EIO ? ERROR_READ_FAULT : ApiFromErrno(errno);
         if (n == 0) return NO_ERROR;
-        if (APIRET rc = writeAll(to, buf.data(), static_cast<std::size_t>(n)); rc != NO_ERROR) return rc;
+        if (APIRET rc = writeAll(to, buf.data(), static_cast<std::size_t>(n)); rc != NO_ERROR)
+            return rc;
     }
 }
 
@@ -100,7 +113,8 @@ void copyXattrs(int from, int to, bool& failed) {
         if (vlen < 0) continue;
         value.resize(static_cast<std::size_t>(vlen) + 1);
         vlen = ::fgetxattr(from, name, value.data(), value.size());
-        if (vlen < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(vlen), 0) != 0) failed = true;
+        if (vlen < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(vlen), 0) != 0)
+            failed = true;
     }
 }
 
@@ -150,18 +164,21 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
     if (targetExists && S_ISDIR(tst.st_mode)) {
         // Copy into a directory under the source's name.
         std::string leaf = leafOf(src.host), actual;
-        targetHost = FindEntry(targetHost, leaf, actual) ? JoinHost(targetHost, actual) : JoinHost(targetHost, leaf);
+        targetHost = FindEntry(targetHost, leaf, actual) ? JoinHost(targetHost, actual)
+                                                         : JoinHost(targetHost, leaf);
         targetExists = ::stat(targetHost.c_str(), &tst) == 0;
         if (targetExists && S_ISDIR(tst.st_mode)) return ERROR_ACCESS_DENIED;
     }
     char real[4096];
-    if (targetExists && ::realpath(targetHost.c_str(), real) != nullptr) targetHost = real;  // replace what a link names
+    if (targetExists && ::realpath(targetHost.c_str(), real) != nullptr)
+        targetHost = real;  // replace what a link names
     const bool append = (option & DCPY_APPEND) != 0;
     if (targetExists) {
         if (!(option & DCPY_EXISTING) && !append) return ERROR_ACCESS_DENIED;
         if ((tst.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
         Fd look(probe(targetHost));
-        if (look.fd >= 0 && (ShareHeld(look.fd, ShareMarker::DeniesWrite) || ShareHeld(look.fd, ShareMarker::HasWrite)))
+        if (look.fd >= 0 && (ShareHeld(look.fd, ShareMarker::DeniesWrite) ||
+                             ShareHeld(look.fd, ShareMarker::HasWrite)))
             return ERROR_SHARING_VIOLATION;
     }
 
@@ -183,7 +200,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         if (APIRET rc = pump(old.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
     }
     if (APIRET rc = pump(in.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
-    if (::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
+    // A replaced target's old data is at stake: the new data reaches the disk
+    // before the rename, so even a crash leaves one whole copy. A new target
+    // risks nothing old, and an interrupted process never shows a partial file.
+    if (targetExists && ::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
 
     bool xattrFailed = false;
     copyXattrs(old.fd >= 0 ? old.fd : in.fd, tmp.fd, xattrFailed);
@@ -204,8 +224,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", tmp.fd);
         for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
             std::string candidate = JoinHost(dir, tempName());
-            if (::linkat(AT_FDCWD, link, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) named = candidate;
-            else if (errno != EEXIST) return ApiFromErrno(errno);
+            if (::linkat(AT_FDCWD, link, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = candidate;
+            else if (errno != EEXIST)
+                return ApiFromErrno(errno);
         }
         if (named.empty()) return ERROR_CANNOT_MAKE;
     }
@@ -214,7 +236,7 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         int err = errno;
         return fail(err == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(err));
     }
-    ::fsync(dirFd.fd);
+    if (targetExists) ::fsync(dirFd.fd);
     return NO_ERROR;
 }
 
@@ -233,8 +255,9 @@ APIRET DosMove(PCSZ oldName, PCSZ newName) {
         // The same file under another spelling: rename to the spelling given.
         std::string written = newName;
         std::size_t cut = written.find_last_of("\\/");
-        dest = JoinHost(parentOf(to.host), cut == std::string::npos ? written.substr(written.find(':') + 1)
-                                                                    : written.substr(cut + 1));
+        dest = JoinHost(parentOf(to.host), cut == std::string::npos
+                                               ? written.substr(written.find(':') + 1)
+                                               : written.substr(cut + 1));
         if (dest == from.host) return NO_ERROR;
     }
     if (S_ISREG(fst.st_mode)) {
@@ -272,7 +295,8 @@ APIRET DosCreateDir(PCSZ name, PVOID reserved) {
     ResolvedPath r;
     if (APIRET rc = ResolvePath(name, r); rc != NO_ERROR) return rc;
     if (r.exists) return ERROR_ACCESS_DENIED;
-    if (::mkdir(r.host.c_str(), 0777) != 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiFromErrno(errno);
+    if (::mkdir(r.host.c_str(), 0777) != 0)
+        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ApiFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -281,7 +305,8 @@ APIRET DosDeleteDir(PCSZ name) {
     ResolvedPath r;
     if (APIRET rc = ResolvePath(name, r); rc != NO_ERROR) return rc;
     struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    if (!r.exists || ::stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return ERROR_PATH_NOT_FOUND;
     if (r.parts.empty() && r.drive != 0) return ERROR_ACCESS_DENIED;
     char cwd[4096];
     char real[4096];

@@ -6,4 +6,6 @@
 
 inline constexpr std::string_view kCopyTempPrefix = ".tessaro-copy-";
 
-inline bool IsCopyTempName(std::string_view name) { return name.starts_with(kCopyTempPrefix); }
+inline bool IsCopyTempName(std::string_view name) {
+    return name.starts_with(kCopyTempPrefix);
+}

@@ -28,7 +28,7 @@ constexpr ULONG kDefaultCodepage = 437;
 
 // The environment's locale, or the C locale when it names none installed.
 class Locale {
-public:
+  public:
     Locale() : loc_(newlocale(LC_ALL_MASK, "", nullptr)) {
         if (!loc_) loc_ = newlocale(LC_ALL_MASK, "C", nullptr);
     }
@@ -45,7 +45,7 @@ public:
         return s ? static_cast<signed char>(s[0]) : CHAR_MAX;
     }
 
-private:
+  private:
     locale_t loc_;
 };
 
@@ -105,7 +105,10 @@ void dateOrder(const std::string& format, ULONG& order, std::string& sep) {
             fields += expanded;
             continue;
         }
-        char field = (c == 'd' || c == 'e') ? 'd' : c == 'm' ? 'm' : (c == 'y' || c == 'Y') ? 'y' : 0;
+        char field = (c == 'd' || c == 'e')   ? 'd'
+                     : c == 'm'               ? 'm'
+                     : (c == 'y' || c == 'Y') ? 'y'
+                                              : 0;
         if (!field) continue;
         fields += field;
         if (fields.size() == 1 && i + 1 < format.size() && format[i + 1] != '%')
@@ -130,8 +133,8 @@ void clockStyle(const std::string& format, UCHAR& style, std::string& sep) {
                i + 1 < format.size())
             c = format[++i];
         if (c == 'I' || c == 'l' || c == 'r') style = 0;
-        if ((c == 'H' || c == 'k' || c == 'I' || c == 'l') && sep.empty() && i + 1 < format.size() &&
-            format[i + 1] != '%')
+        if ((c == 'H' || c == 'k' || c == 'I' || c == 'l') && sep.empty() &&
+            i + 1 < format.size() && format[i + 1] != '%')
             sep = std::string(1, format[i + 1]);
         if ((c == 'T' || c == 'R' || c == 'r') && sep.empty()) sep = ":";
     }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
@@ -47,7 +48,8 @@ std::string trimmedRoot(std::string s) {
 
 std::string homeDirectory() {
     if (const char* h = std::getenv("HOME"); h != nullptr && *h == '/') return h;
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
     return "/";
 }
 
@@ -78,7 +80,8 @@ bool below(const std::string& root, const std::string& host, std::string& rel) {
         rel.clear();
         return true;
     }
-    if (host.size() > root.size() && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/') {
+    if (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+        host[root.size()] == '/') {
         rel = host.substr(root.size() + 1);
         return true;
     }
@@ -153,23 +156,88 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+namespace {
+
+// Case-folded listings of recently searched directories. A listing answers
+// while the directory's identity and modification time are unchanged; it
+// answers "no such name" only when the directory was last modified well
+// before the listing was made, since modification times move in coarse steps.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec built{};
+    std::unordered_map<std::string, std::string> byFolded;
+};
+
+std::mutex gListingMutex;
+std::unordered_map<std::string, Listing> gListings;
+constexpr std::size_t kMaxListings = 256;
+constexpr long long kClockStepNs = 50'000'000;
+
+std::string folded(std::string_view name) {
+    std::string f(name);
+    for (char& c : f) c = FoldCase(c);
+    return f;
+}
+
+long long nanos(const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool buildListing(const std::string& dir, const struct stat& ds, Listing& out) {
+    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (d == nullptr) return false;
+    out = Listing{};
+    out.dev = ds.st_dev;
+    out.ino = ds.st_ino;
+    out.mtime = ds.st_mtim;
+    ::clock_gettime(CLOCK_REALTIME, &out.built);
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        auto [it, inserted] = out.byFolded.try_emplace(folded(n), n);
+        if (!inserted && n < it->second) it->second = std::string(n);
+    }
+    ::closedir(d);
+    return true;
+}
+
+}  // namespace
+
 bool FindEntry(const std::string& dir, const std::string& name, std::string& actual) {
     struct stat st;
     if (::lstat(JoinHost(dir, name).c_str(), &st) == 0) {
         actual = name;
         return true;
     }
-    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
-    if (d == nullptr) return false;
-    bool found = false;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == ".." || !NamesEqual(n, name)) continue;
-        if (!found || n < actual) actual = std::string(n);
-        found = true;
+    struct stat ds;
+    if (::stat(dir.empty() ? "/" : dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return false;
+    const std::string key = folded(name);
+    std::lock_guard lock(gListingMutex);
+    auto it = gListings.find(dir);
+    if (it != gListings.end() && it->second.dev == ds.st_dev && it->second.ino == ds.st_ino &&
+        nanos(it->second.mtime) == nanos(ds.st_mtim)) {
+        auto hit = it->second.byFolded.find(key);
+        if (hit != it->second.byFolded.end()) {
+            if (::lstat(JoinHost(dir, hit->second).c_str(), &st) == 0) {
+                actual = hit->second;
+                return true;
+            }
+        } else if (nanos(ds.st_mtim) + kClockStepNs < nanos(it->second.built)) {
+            return false;
+        }
     }
-    ::closedir(d);
-    return found;
+    if (gListings.size() >= kMaxListings) gListings.clear();
+    Listing& listing = gListings[dir];
+    if (!buildListing(dir, ds, listing)) {
+        gListings.erase(dir);
+        return false;
+    }
+    auto hit = listing.byFolded.find(key);
+    if (hit == listing.byFolded.end()) return false;
+    actual = hit->second;
+    return true;
 }
 
 std::string DrvHostRoot(char letter) {
@@ -191,7 +259,8 @@ APIRET ResolvePath(std::string_view text, ResolvedPath& out, bool resolveLast) {
     ParsedPath p;
     if (APIRET rc = ParsePath(text, p, !resolveLast); rc != NO_ERROR) return rc;
     if (p.host) {
-        out.host = "/" + joinParts(JoinNormalised({}, p.parts), '/');
+        out.parts = JoinNormalised({}, p.parts);
+        out.host = "/" + joinParts(out.parts, '/');
         struct stat st;
         out.exists = ::lstat(out.host.c_str(), &st) == 0;
         return NO_ERROR;
@@ -215,7 +284,8 @@ APIRET ResolvePath(std::string_view text, ResolvedPath& out, bool resolveLast) {
         std::string actual = parts[i];
         if (!last || resolveLast) {
             bool found = FindEntry(out.host, parts[i], actual);
-            if (!last && (!found || !isDirectory(JoinHost(out.host, actual)))) return ERROR_PATH_NOT_FOUND;
+            if (!last && (!found || !isDirectory(JoinHost(out.host, actual))))
+                return ERROR_PATH_NOT_FOUND;
             if (last) out.exists = found;
         } else {
             out.exists = false;
@@ -361,7 +431,9 @@ APIRET DosQueryFSInfo(ULONG drive, ULONG level, PVOID buffer, ULONG cb) {
         unsigned long long bytes = std::strtoull(v, &end, 10);
         if (end != nullptr && *end == 0) avail = bytes / unitBytes;
     }
-    auto clamp = [](unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(v); };
+    auto clamp = [](unsigned long long v) {
+        return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(v);
+    };
     FSALLOCATE info{};
     info.idFileSystem = static_cast<ULONG>(vfs.f_fsid);
     info.cSectorUnit = static_cast<ULONG>(sectorsPerUnit);
@@ -379,16 +451,24 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
     for (ULONG i = first; i <= last; ++i) {
         ULONG value = 0;
         switch (i) {
-        case QSV_MAX_PATH_LENGTH: value = CCHMAXPATH; break;
-        case QSV_BOOT_DRIVE: value = 3; break;
-        case QSV_PAGE_SIZE: value = static_cast<ULONG>(::sysconf(_SC_PAGESIZE)); break;
-        case QSV_MS_COUNT: {
-            timespec ts;
-            ::clock_gettime(CLOCK_MONOTONIC, &ts);
-            value = static_cast<ULONG>(static_cast<unsigned long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
-            break;
-        }
-        default: break;
+            case QSV_MAX_PATH_LENGTH:
+                value = CCHMAXPATH;
+                break;
+            case QSV_BOOT_DRIVE:
+                value = 3;
+                break;
+            case QSV_PAGE_SIZE:
+                value = static_cast<ULONG>(::sysconf(_SC_PAGESIZE));
+                break;
+            case QSV_MS_COUNT: {
+                timespec ts;
+                ::clock_gettime(CLOCK_MONOTONIC, &ts);
+                value = static_cast<ULONG>(static_cast<unsigned long long>(ts.tv_sec) * 1000 +
+                                           ts.tv_nsec / 1000000);
+                break;
+            }
+            default:
+                break;
         }
         std::memcpy(static_cast<char*>(buffer) + (i - first) * sizeof(ULONG), &value, sizeof value);
     }

@@ -52,7 +52,9 @@ std::vector<std::string> splitArguments(const char* text) {
 
 void setFailName(PCHAR objName, LONG cb, const std::string& name) {
     if (objName == nullptr || cb <= 0) return;
-    std::size_t n = name.size() < static_cast<std::size_t>(cb - 1) ? name.size() : static_cast<std::size_t>(cb - 1);
+    std::size_t n = name.size() < static_cast<std::size_t>(cb - 1)
+                        ? name.size()
+                        : static_cast<std::size_t>(cb - 1);
     std::memcpy(objName, name.data(), n);
     objName[n] = 0;
 }
@@ -67,7 +69,8 @@ APIRET locate(const std::string& program, std::string& host) {
     }
     const char* path = std::getenv("PATH");
     std::string found;
-    return SearchList(SEARCH_CUR_DIRECTORY, path != nullptr ? path : "/usr/bin:/bin", program, true, found, host);
+    return SearchList(SEARCH_CUR_DIRECTORY, path != nullptr ? path : "/usr/bin:/bin", program, true,
+                      found, host);
 }
 
 void fillResult(int status, RESULTCODES* result) {
@@ -79,23 +82,28 @@ void fillResult(int status, RESULTCODES* result) {
     }
     int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     switch (sig) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGILL:
-    case SIGFPE:
-    case SIGABRT:
-    case SIGTRAP: result->codeTerminate = TC_TRAP; break;
-    default: result->codeTerminate = TC_KILLPROCESS; break;
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGABRT:
+        case SIGTRAP:
+            result->codeTerminate = TC_TRAP;
+            break;
+        default:
+            result->codeTerminate = TC_KILLPROCESS;
+            break;
     }
     result->codeResult = static_cast<ULONG>(sig);
 }
 
 }  // namespace
 
-APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ env, RESULTCODES* result,
-                  PCSZ program) {
+APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ env,
+                  RESULTCODES* result, PCSZ program) {
     if (program == nullptr || *program == 0) return ERROR_INVALID_PARAMETER;
-    if (flags != EXEC_SYNC && flags != EXEC_ASYNC && flags != EXEC_ASYNCRESULT) return ERROR_INVALID_FUNCTION;
+    if (flags != EXEC_SYNC && flags != EXEC_ASYNC && flags != EXEC_ASYNCRESULT)
+        return ERROR_INVALID_FUNCTION;
     std::string host;
     if (APIRET rc = locate(program, host); rc != NO_ERROR) {
         setFailName(objName, cbObjName, program);
@@ -114,7 +122,8 @@ APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ en
     argp.push_back(nullptr);
     std::vector<char*> envp;
     if (env != nullptr) {
-        for (const char* e = env; *e != 0; e += std::strlen(e) + 1) envp.push_back(const_cast<char*>(e));
+        for (const char* e = env; *e != 0; e += std::strlen(e) + 1)
+            envp.push_back(const_cast<char*>(e));
         envp.push_back(nullptr);
     }
 
@@ -128,7 +137,8 @@ APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ en
     posix_spawnattr_setsigdefault(&attr, &pipeDefault);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int err = ::posix_spawn(&pid, host.c_str(), nullptr, &attr, argp.data(), env != nullptr ? envp.data() : environ);
+    int err = ::posix_spawn(&pid, host.c_str(), nullptr, &attr, argp.data(),
+                            env != nullptr ? envp.data() : environ);
     posix_spawnattr_destroy(&attr);
     if (err != 0) {
         setFailName(objName, cbObjName, program);
@@ -178,6 +188,7 @@ APIRET DosWaitChild(ULONG action, ULONG option, RESULTCODES* result, PPID pidOut
 APIRET DosKillProcess(ULONG action, PID pid) {
     if (action != DKP_PROCESS && action != DKP_PROCESSTREE) return ERROR_INVALID_PARAMETER;
     if (pid == 0 || pid > 0x7FFFFFFFu) return ERROR_INVALID_PROCID;
-    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) return errno == ESRCH ? ERROR_INVALID_PROCID : ApiFromErrno(errno);
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+        return errno == ESRCH ? ERROR_INVALID_PROCID : ApiFromErrno(errno);
     return NO_ERROR;
 }

@@ -50,7 +50,8 @@ APIRET DosQueryFileInfo(HFILE file, ULONG level, PVOID buffer, ULONG cb) {
     if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (buffer == nullptr || cb < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
     struct stat st;
-    if (file > 0x7FFFFFFFu || ::fstat(static_cast<int>(file), &st) != 0) return ERROR_INVALID_HANDLE;
+    if (file > 0x7FFFFFFFu || ::fstat(static_cast<int>(file), &st) != 0)
+        return ERROR_INVALID_HANDLE;
     FILESTATUS3 status;
     FillStatus(st, AttributesOfFd(static_cast<int>(file), st), status);
     std::memcpy(buffer, &status, sizeof status);

@@ -50,12 +50,15 @@ bool takePending(int fd) {
 void ignoreSigpipe() {
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction old{};
-        if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+        struct sigaction old {};
+        if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            ::signal(SIGPIPE, SIG_IGN);
     });
 }
 
-bool validHandle(HFILE file) { return file <= 0x7FFFFFFFu && ::fcntl(static_cast<int>(file), F_GETFD) != -1; }
+bool validHandle(HFILE file) {
+    return file <= 0x7FFFFFFFu && ::fcntl(static_cast<int>(file), F_GETFD) != -1;
+}
 
 APIRET handleError(HFILE file, int err) {
     if (err == EBADF) return validHandle(file) ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
@@ -75,18 +78,23 @@ const char* deviceHost(const std::string& last, bool& isConsole) {
 
 int hostFlags(ULONG access) {
     switch (access) {
-    case OPEN_ACCESS_WRITEONLY: return O_WRONLY;
-    case OPEN_ACCESS_READWRITE: return O_RDWR;
-    default: return O_RDONLY;
+        case OPEN_ACCESS_WRITEONLY:
+            return O_WRONLY;
+        case OPEN_ACCESS_READWRITE:
+            return O_RDWR;
+        default:
+            return O_RDONLY;
     }
 }
 
-APIRET openDevice(const char* host, bool console, ULONG access, ULONG openMode, PHFILE file, PULONG action) {
+APIRET openDevice(const char* host, bool console, ULONG access, ULONG openMode, PHFILE file,
+                  PULONG action) {
     int flags = hostFlags(access) | O_NOCTTY | ((openMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
     int fd = ::open(host, flags);
     if (fd < 0 && console) {
         // No controlling terminal: the console is the standard handles.
-        fd = ::fcntl(access == OPEN_ACCESS_READONLY ? 0 : 1, (openMode & OPEN_FLAGS_NOINHERIT) ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+        fd = ::fcntl(access == OPEN_ACCESS_READONLY ? 0 : 1,
+                     (openMode & OPEN_FLAGS_NOINHERIT) ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
     }
     if (fd < 0) return ApiFromErrno(errno);
     *file = static_cast<HFILE>(fd);
@@ -96,17 +104,17 @@ APIRET openDevice(const char* host, bool console, ULONG access, ULONG openMode, 
 
 }  // namespace
 
-APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG attribute, ULONG openFlag,
-               ULONG openMode, PVOID reserved) {
+APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG attribute,
+               ULONG openFlag, ULONG openMode, PVOID reserved) {
     (void)reserved;
     if (name == nullptr || file == nullptr || action == nullptr) return ERROR_INVALID_PARAMETER;
     ULONG access = openMode & 0x7;
     ULONG share = openMode & 0x70;
     ULONG ifExists = openFlag & 0x0F;
     ULONG ifNew = openFlag & 0xF0;
-    if (access > OPEN_ACCESS_READWRITE || share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE ||
-        ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || (ifNew != 0 && ifNew != OPEN_ACTION_CREATE_IF_NEW) ||
-        openFlag == 0)
+    if (access > OPEN_ACCESS_READWRITE || share < OPEN_SHARE_DENYREADWRITE ||
+        share > OPEN_SHARE_DENYNONE || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+        (ifNew != 0 && ifNew != OPEN_ACTION_CREATE_IF_NEW) || openFlag == 0)
         return ERROR_INVALID_PARAMETER;
     bool read = access != OPEN_ACCESS_WRITEONLY;
     bool write = access != OPEN_ACCESS_READONLY;
@@ -146,13 +154,15 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
                 return ERROR_ACCESS_DENIED;
             }
             if (regular) {
-                if (APIRET rc = ShareAcquire(fd, read, write || replace, denyRead, denyWrite); rc != NO_ERROR) {
+                if (APIRET rc = ShareAcquire(fd, read, write || replace, denyRead, denyWrite);
+                    rc != NO_ERROR) {
                     ::close(fd);
                     return rc;
                 }
             }
             if (regular && replace) {
-                int r2 = write ? ::ftruncate(fd, initialSize) : ::truncate(r.host.c_str(), initialSize);
+                int r2 =
+                    write ? ::ftruncate(fd, initialSize) : ::truncate(r.host.c_str(), initialSize);
                 if (r2 != 0) {
                     int err = errno;
                     ::close(fd);
@@ -232,7 +242,8 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG cb, PULONG actual) {
         if (n < 0 && errno == EINTR) continue;
         int err = n == 0 ? ENOSPC : errno;
         *actual = done;
-        if (err == ENOSPC || err == EDQUOT || err == EFBIG) return NO_ERROR;  // short write: caller compares
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+            return NO_ERROR;  // short write: caller compares
         if (err == EIO) return ERROR_WRITE_FAULT;
         return handleError(file, err);
     }
@@ -243,10 +254,17 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG cb, PULONG actual) {
 APIRET DosSetFilePtr(HFILE file, LONG distance, ULONG method, PULONG newPosition) {
     int whence;
     switch (method) {
-    case FILE_BEGIN: whence = SEEK_SET; break;
-    case FILE_CURRENT: whence = SEEK_CUR; break;
-    case FILE_END: whence = SEEK_END; break;
-    default: return ERROR_INVALID_FUNCTION;
+        case FILE_BEGIN:
+            whence = SEEK_SET;
+            break;
+        case FILE_CURRENT:
+            whence = SEEK_CUR;
+            break;
+        case FILE_END:
+            whence = SEEK_END;
+            break;
+        default:
+            return ERROR_INVALID_FUNCTION;
     }
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
     int fd = static_cast<int>(file);
@@ -267,7 +285,8 @@ APIRET DosSetFilePtr(HFILE file, LONG distance, ULONG method, PULONG newPosition
 APIRET DosSetFileSize(HFILE file, ULONG size) {
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
     int fd = static_cast<int>(file);
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return errno == EINVAL ? ERROR_ACCESS_DENIED : handleError(file, errno);
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return errno == EINVAL ? ERROR_ACCESS_DENIED : handleError(file, errno);
     if (takePending(fd)) MarkArchived(fd);
     return NO_ERROR;
 }
@@ -278,7 +297,8 @@ APIRET DosResetBuffer(HFILE file) {
         return NO_ERROR;
     }
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
-    if (::fsync(static_cast<int>(file)) != 0 && errno != EINVAL && errno != EROFS) return ApiFromErrno(errno);
+    if (::fsync(static_cast<int>(file)) != 0 && errno != EINVAL && errno != EROFS)
+        return ApiFromErrno(errno);
     return NO_ERROR;
 }
 
@@ -292,8 +312,10 @@ APIRET DosQueryHType(HFILE file, PULONG type, PULONG attribute) {
         *type = HANDTYPE_DEVICE;
         attr = 0x8000;  // character device
         struct stat nul;
-        if (::stat("/dev/null", &nul) == 0 && nul.st_rdev == st.st_rdev) attr |= 0x0004;
-        else if (::isatty(static_cast<int>(file))) attr |= 0x0003;  // console input and output
+        if (::stat("/dev/null", &nul) == 0 && nul.st_rdev == st.st_rdev)
+            attr |= 0x0004;
+        else if (::isatty(static_cast<int>(file)))
+            attr |= 0x0003;  // console input and output
     } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
         *type = HANDTYPE_PIPE;
     } else {

@@ -67,7 +67,10 @@ constexpr ULONG OPEN_FLAGS_WRITE_THROUGH = 0x4000;
 
 /// Opens or creates a file. A share mode that conflicts with another open of the
 /// same file (in any process) fails with ERROR_SHARING_VIOLATION. Also opens the
-/// device names "CON", "NUL" and the ports mapped in the system profile.
+/// device names "CON" and "NUL" (in any directory). Writing, replacing or
+/// truncating a read-only file is ERROR_ACCESS_DENIED; a missing file with
+/// OPEN_ACTION_FAIL_IF_NEW, or an existing one with OPEN_ACTION_FAIL_IF_EXISTS,
+/// is ERROR_OPEN_FAILED.
 APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG attribute,
                ULONG openFlag, ULONG openMode, PVOID reserved);
 APIRET DosClose(HFILE file);

@@ -40,7 +40,9 @@ constexpr std::size_t kMaxSearches = 4096;
 
 constexpr std::size_t kNameOffset = offsetof(FILEFINDBUF3, achName);
 
-std::size_t entrySize(const Entry& e) { return (kNameOffset + e.name.size() + 1 + 3) & ~std::size_t(3); }
+std::size_t entrySize(const Entry& e) {
+    return (kNameOffset + e.name.size() + 1 + 3) & ~std::size_t(3);
+}
 
 bool passes(ULONG attr, ULONG request) {
     ULONG mayHave = (request | (request >> 8)) & 0xFF;
@@ -49,7 +51,8 @@ bool passes(ULONG attr, ULONG request) {
     return (attr & mustHave) == mustHave;
 }
 
-bool makeEntry(const std::string& host, const std::string& name, ULONG request, std::vector<Entry>& out) {
+bool makeEntry(const std::string& host, const std::string& name, ULONG request,
+               std::vector<Entry>& out) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) return false;
     Entry e;
@@ -66,7 +69,8 @@ APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
     if (r.parts.empty() && r.drive != 0) return ERROR_NO_MORE_FILES;  // "C:\" names no entry
     std::string pattern = r.parts.empty() ? std::string() : r.parts.back();
     std::size_t slash = r.host.rfind('/');
-    std::string dir = slash == 0 || slash == std::string::npos ? std::string(1, '/') : r.host.substr(0, slash);
+    std::string dir =
+        slash == 0 || slash == std::string::npos ? std::string(1, '/') : r.host.substr(0, slash);
     bool atRoot = r.drive != 0 ? r.parts.size() == 1 : dir == "/";
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return ERROR_PATH_NOT_FOUND;
@@ -79,8 +83,10 @@ APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
         makeEntry(JoinHost(dir, name), name, request, dot ? dots : out);
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return NameLess(a.name, b.name); });
-    std::sort(dots.begin(), dots.end(), [](const Entry& a, const Entry& b) { return a.name.size() < b.name.size(); });
+    std::sort(out.begin(), out.end(),
+              [](const Entry& a, const Entry& b) { return NameLess(a.name, b.name); });
+    std::sort(dots.begin(), dots.end(),
+              [](const Entry& a, const Entry& b) { return a.name.size() < b.name.size(); });
     out.insert(out.begin(), dots.begin(), dots.end());
     return out.empty() ? ERROR_NO_MORE_FILES : NO_ERROR;
 }
@@ -114,7 +120,8 @@ APIRET fill(Search& s, PVOID buffer, ULONG cb, PULONG count) {
         std::memcpy(base + used + kNameOffset, e.name.data(), e.name.size());
         if (n > 0) {
             ULONG offset = static_cast<ULONG>(used - previous);
-            std::memcpy(base + previous + offsetof(FILEFINDBUF3, oNextEntryOffset), &offset, sizeof offset);
+            std::memcpy(base + previous + offsetof(FILEFINDBUF3, oNextEntryOffset), &offset,
+                        sizeof offset);
         }
         previous = used;
         used += size;
@@ -128,15 +135,19 @@ APIRET fill(Search& s, PVOID buffer, ULONG cb, PULONG count) {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count, ULONG level) {
-    if (spec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
+APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
+                    ULONG level) {
+    if (spec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr)
+        return ERROR_INVALID_PARAMETER;
     if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (*count == 0) return ERROR_INVALID_PARAMETER;
     HDIR handle = *dir;
     {
         std::lock_guard lock(gMutex);
-        if (handle != HDIR_CREATE && handle != HDIR_SYSTEM && gSearches.count(handle) == 0) return ERROR_INVALID_HANDLE;
-        if (handle == HDIR_CREATE && gSearches.size() >= kMaxSearches) return ERROR_NO_MORE_SEARCH_HANDLES;
+        if (handle != HDIR_CREATE && handle != HDIR_SYSTEM && gSearches.count(handle) == 0)
+            return ERROR_INVALID_HANDLE;
+        if (handle == HDIR_CREATE && gSearches.size() >= kMaxSearches)
+            return ERROR_NO_MORE_SEARCH_HANDLES;
         if (handle != HDIR_CREATE) gSearches.erase(handle);
     }
     Search s;
@@ -149,8 +160,8 @@ APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG c
     if (rc != NO_ERROR) return rc;
     std::lock_guard lock(gMutex);
     if (handle == HDIR_CREATE) {
-        while (gSearches.count(gNextHandle) != 0 || gNextHandle == HDIR_SYSTEM || gNextHandle == HDIR_CREATE ||
-               gNextHandle == 0)
+        while (gSearches.count(gNextHandle) != 0 || gNextHandle == HDIR_SYSTEM ||
+               gNextHandle == HDIR_CREATE || gNextHandle == 0)
             ++gNextHandle;
         handle = gNextHandle++;
     }

@@ -37,9 +37,11 @@ void putLe32(std::string& out, std::uint32_t v) {
 
 // Bounds-checked little-endian reads.
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-    bool has(std::size_t at, std::size_t n) const { return at <= bytes_.size() && n <= bytes_.size() - at; }
+    bool has(std::size_t at, std::size_t n) const {
+        return at <= bytes_.size() && n <= bytes_.size() - at;
+    }
     std::uint8_t u8(std::size_t at) const { return static_cast<std::uint8_t>(bytes_[at]); }
     std::uint16_t le16(std::size_t at) const { return std::uint16_t(u8(at) | u8(at + 1) << 8); }
     std::uint32_t le32(std::size_t at) const {
@@ -49,7 +51,7 @@ public:
     std::string_view slice(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
     std::size_t size() const { return bytes_.size(); }
 
-private:
+  private:
     std::string_view bytes_;
 };
 
@@ -88,7 +90,8 @@ std::optional<Catalogue> parseSource(std::string_view text, std::string& error) 
         if (line.substr(0, 10) == "component ") {
             if (!cat.component.empty()) return fail("second component line");
             std::string_view id = line.substr(10);
-            if (!validComponent(id)) return fail("component id must be three letters, digits or '_'");
+            if (!validComponent(id))
+                return fail("component id must be three letters, digits or '_'");
             cat.component = std::string(id);
             continue;
         }
@@ -98,12 +101,14 @@ std::optional<Catalogue> parseSource(std::string_view text, std::string& error) 
         while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9' && digits < 5)
             number = number * 10 + unsigned(line[digits++] - '0');
         if (digits == 0 || number > kMaxNumber) return fail("expected a message number 0..9999");
-        if (digits >= line.size() || line[digits] != ' ') return fail("expected a blank after the number");
+        if (digits >= line.size() || line[digits] != ' ')
+            return fail("expected a blank after the number");
         if (digits + 1 >= line.size() || !isClass(line[digits + 1]))
             return fail("expected a class letter E, W, I, H, P or ?");
         char cls = line[digits + 1];
         std::string_view rest = line.substr(digits + 2);
-        if (!rest.empty() && rest.front() != ' ') return fail("expected a blank after the class letter");
+        if (!rest.empty() && rest.front() != ' ')
+            return fail("expected a blank after the class letter");
         if (!rest.empty()) rest.remove_prefix(1);
         if (defined[number]) return fail("message " + std::to_string(number) + " defined twice");
         defined[number] = true;
@@ -139,7 +144,8 @@ std::string encodeCatalogue(const Catalogue& cat) {
 
 std::optional<Catalogue> decodeCatalogue(std::string_view bytes) {
     Reader r(bytes);
-    if (!r.has(0, kHeaderSize) || r.slice(0, 4) != std::string_view(kMagic, 4) || r.le16(4) != kVersion)
+    if (!r.has(0, kHeaderSize) || r.slice(0, 4) != std::string_view(kMagic, 4) ||
+        r.le16(4) != kVersion)
         return std::nullopt;
     Catalogue cat;
     cat.component = std::string(r.slice(6, 3));

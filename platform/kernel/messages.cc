@@ -82,7 +82,8 @@ std::string systemText(APIRET rc, unsigned number, PCSZ file) {
                    " in message file " + name + ".\n";
         case ERROR_MR_INV_MSGF_FORMAT:
             return "SYS0319: The system cannot read message file " + name + ".\n";
-        default: return "SYS0318: Message file " + name + " cannot be found.\n";
+        default:
+            return "SYS0318: Message file " + name + " cannot be found.\n";
     }
 }
 
@@ -98,8 +99,8 @@ APIRET DosInsMessage(PCHAR* table, ULONG count, PCSZ message, ULONG cbMessage, P
     return deliver(text, buffer, cb, length, NO_ERROR);
 }
 
-APIRET DosGetMessage(PCHAR* table, ULONG count, PCHAR buffer, ULONG cb, ULONG msgNumber,
-                     PCSZ file, PULONG length) {
+APIRET DosGetMessage(PCHAR* table, ULONG count, PCHAR buffer, ULONG cb, ULONG msgNumber, PCSZ file,
+                     PULONG length) {
     if (length == nullptr || (buffer == nullptr && cb)) return ERROR_INVALID_PARAMETER;
     *length = 0;
     if (count > 9) return ERROR_MR_INV_IVCOUNT;
@@ -123,7 +124,8 @@ APIRET DosGetMessage(PCHAR* table, ULONG count, PCHAR buffer, ULONG cb, ULONG ms
     if (rc != NO_ERROR) return deliver(systemText(rc, msgNumber, file), buffer, cb, length, rc);
 
     std::string text;
-    if (m->cls == 'E' || m->cls == 'W') text = cat->component + fourDigits(m->number) + m->cls + ": ";
+    if (m->cls == 'E' || m->cls == 'W')
+        text = cat->component + fourDigits(m->number) + m->cls + ": ";
     text += insert(table, count, m->text);
     if (m->cls != 'P') text += '\n';
     return deliver(text, buffer, cb, length, NO_ERROR);

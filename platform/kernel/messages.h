@@ -13,8 +13,8 @@ constexpr APIRET ERROR_MR_MSG_TOO_LONG = 316;  ///< the text was cut to the buff
 /// ERROR_MR_MID_NOT_FOUND, ERROR_MR_UN_ACC_MSGF, ERROR_MR_INV_MSGF_FORMAT,
 /// ERROR_MR_INV_IVCOUNT (count > 9). A missing message or file still yields a
 /// text saying so in buffer, as the platform did.
-APIRET DosGetMessage(PCHAR* table, ULONG count, PCHAR buffer, ULONG cb, ULONG msgNumber,
-                     PCSZ file, PULONG length);
+APIRET DosGetMessage(PCHAR* table, ULONG count, PCHAR buffer, ULONG cb, ULONG msgNumber, PCSZ file,
+                     PULONG length);
 /// Replaces %1..%9 in message with the inserts.
 APIRET DosInsMessage(PCHAR* table, ULONG count, PCSZ message, ULONG cbMessage, PCHAR buffer,
                      ULONG cb, PULONG length);

@@ -105,7 +105,8 @@ void setFail(PSZ failName, ULONG cb, const std::string& name) {
 }  // namespace
 
 APIRET DosLoadModule(PSZ failName, ULONG cbFail, PCSZ moduleName, PHMODULE module) {
-    if (moduleName == nullptr || module == nullptr || *moduleName == 0) return ERROR_INVALID_PARAMETER;
+    if (moduleName == nullptr || module == nullptr || *moduleName == 0)
+        return ERROR_INVALID_PARAMETER;
     std::string name = moduleName;
     std::string path;
     if (name.find_first_of("\\/:") != std::string::npos) {
@@ -133,7 +134,8 @@ APIRET DosLoadModule(PSZ failName, ULONG cbFail, PCSZ moduleName, PHMODULE modul
     }
     HMODULE id = gNextHandle++;
     char real[4096];
-    gModules[id] = Module{h, 1, ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path};
+    gModules[id] =
+        Module{h, 1, ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path};
     *module = id;
     return NO_ERROR;
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool validHandle(HFILE file) { return file <= 0x7FFFFFFFu && ::fcntl(static_cast<int>(file), F_GETFD) != -1; }
+bool validHandle(HFILE file) {
+    return file <= 0x7FFFFFFFu && ::fcntl(static_cast<int>(file), F_GETFD) != -1;
+}
 
 }  // namespace
 
@@ -20,7 +22,8 @@ APIRET DosCreatePipe(PHFILE readEnd, PHFILE writeEnd, ULONG size) {
     int fds[2];
     if (::pipe(fds) != 0) return ApiFromErrno(errno);
     // Best effort: the kernel rounds the size and caps it for unprivileged users.
-    if (size > 4096) ::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(size > 0x100000u ? 0x100000u : size));
+    if (size > 4096)
+        ::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(size > 0x100000u ? 0x100000u : size));
     *readEnd = static_cast<HFILE>(fds[0]);
     *writeEnd = static_cast<HFILE>(fds[1]);
     return NO_ERROR;
@@ -58,8 +61,10 @@ APIRET DosQueryFHState(HFILE file, PULONG state) {
     ULONG s = 0;
     if (::fcntl(fd, F_GETFD) & FD_CLOEXEC) s |= OPEN_FLAGS_NOINHERIT;
     int fl = ::fcntl(fd, F_GETFL);
-    if ((fl & O_ACCMODE) == O_WRONLY) s |= OPEN_ACCESS_WRITEONLY;
-    else if ((fl & O_ACCMODE) == O_RDWR) s |= OPEN_ACCESS_READWRITE;
+    if ((fl & O_ACCMODE) == O_WRONLY)
+        s |= OPEN_ACCESS_WRITEONLY;
+    else if ((fl & O_ACCMODE) == O_RDWR)
+        s |= OPEN_ACCESS_READWRITE;
     if (fl & O_DSYNC) s |= OPEN_FLAGS_WRITE_THROUGH;
     *state = s;
     return NO_ERROR;

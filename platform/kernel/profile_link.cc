@@ -2,9 +2,10 @@
 #include <string>
 
 #include "platform/kernel/resolve.h"
+#include "platform/profile/profile.h"
 
 std::string SystemProfileValue(const char* app, const char* key) {
-    (void)app;
-    (void)key;
-    return {};
+    char buf[4096];
+    ULONG n = PrfQueryProfileString(HINI_SYSTEMPROFILE, app, key, "", buf, sizeof buf);
+    return n > 1 ? std::string(buf) : std::string();
 }

@@ -6,5 +6,5 @@
 #include "platform/kernel/types.h"
 
 /// found: the platform path (or host path for a host entry); host: the host path.
-APIRET SearchList(ULONG control, const std::string& list, const std::string& name, bool wantExecutable,
-                  std::string& found, std::string& host);
+APIRET SearchList(ULONG control, const std::string& list, const std::string& name,
+                  bool wantExecutable, std::string& found, std::string& host);

@@ -2,8 +2,9 @@
 //
 // A list holding ";" or starting with a drive ("C:\BIN;D:\TOOLS") is split on
 // ";"; any other list ("/usr/bin:/bin", as PATH is on the host) on ":". Each
-// entry is a platform directory or a host directory; the result is written
-// in the form of the entry that held the file.
+// entry is a platform directory or a host directory; names match in any case
+// in both. The result is written in the form of the entry that held the file,
+// spelt as on disk.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -21,8 +22,9 @@
 namespace {
 
 std::vector<std::string> splitList(const std::string& list) {
-    bool platform = list.find(';') != std::string::npos ||
-                    (list.size() >= 2 && std::isalpha(static_cast<unsigned char>(list[0])) && list[1] == ':');
+    bool platform =
+        list.find(';') != std::string::npos ||
+        (list.size() >= 2 && std::isalpha(static_cast<unsigned char>(list[0])) && list[1] == ':');
     char sep = platform ? ';' : ':';
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -38,8 +40,19 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 // Looks for name in dir; on success found holds the platform (or host) path.
-bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable, std::string& found,
-            std::string& host) {
+bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable,
+            std::string& found, std::string& host) {
+    if (dir[0] == '/' && name.find_first_of("\\/") == std::string::npos) {
+        // A host directory: the directory as written, the name in any case.
+        std::string actual;
+        if (!FindEntry(dir, name, actual)) return false;
+        std::string candidate = JoinHost(dir, actual);
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+        if (wantExecutable && (st.st_mode & 0111) == 0) return false;
+        found = host = candidate;
+        return true;
+    }
     std::string joined = dir;
     if (!joined.empty() && joined.back() != '\\' && joined.back() != '/' && joined.back() != ':')
         joined += joined[0] == '/' ? '/' : '\\';
@@ -56,8 +69,8 @@ bool lookIn(const std::string& dir, const std::string& name, bool wantExecutable
 
 }  // namespace
 
-APIRET SearchList(ULONG control, const std::string& list, const std::string& name, bool wantExecutable,
-                  std::string& found, std::string& host) {
+APIRET SearchList(ULONG control, const std::string& list, const std::string& name,
+                  bool wantExecutable, std::string& found, std::string& host) {
     if (control & SEARCH_CUR_DIRECTORY) {
         ResolvedPath r;
         if (ResolvePath(name, r) == NO_ERROR && r.exists) {

@@ -13,10 +13,12 @@ namespace {
 constexpr off_t kBase = off_t(1) << 62;
 constexpr off_t kSlots = 1024;
 
-off_t regionStart(ShareMarker m) { return kBase + static_cast<off_t>(m) * (kSlots + 1); }
+off_t regionStart(ShareMarker m) {
+    return kBase + static_cast<off_t>(m) * (kSlots + 1);
+}
 
 bool setLock(int fd, short type, off_t start) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
@@ -45,7 +47,7 @@ struct Gate {
 }  // namespace
 
 bool ShareHeld(int fd, ShareMarker marker) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = regionStart(marker);
@@ -61,10 +63,13 @@ bool ShareInUse(int fd) {
 
 APIRET ShareAcquire(int fd, bool read, bool write, bool denyRead, bool denyWrite) {
     Gate gate(fd);
-    if ((read && ShareHeld(fd, ShareMarker::DeniesRead)) || (write && ShareHeld(fd, ShareMarker::DeniesWrite)) ||
-        (denyRead && ShareHeld(fd, ShareMarker::HasRead)) || (denyWrite && ShareHeld(fd, ShareMarker::HasWrite)))
+    if ((read && ShareHeld(fd, ShareMarker::DeniesRead)) ||
+        (write && ShareHeld(fd, ShareMarker::DeniesWrite)) ||
+        (denyRead && ShareHeld(fd, ShareMarker::HasRead)) ||
+        (denyWrite && ShareHeld(fd, ShareMarker::HasWrite)))
         return ERROR_SHARING_VIOLATION;
-    bool ok = (!read || hold(fd, read, ShareMarker::HasRead)) && (!write || hold(fd, read, ShareMarker::HasWrite)) &&
+    bool ok = (!read || hold(fd, read, ShareMarker::HasRead)) &&
+              (!write || hold(fd, read, ShareMarker::HasWrite)) &&
               (!denyRead || hold(fd, read, ShareMarker::DeniesRead)) &&
               (!denyWrite || hold(fd, read, ShareMarker::DeniesWrite));
     return ok ? NO_ERROR : ERROR_SHARING_VIOLATION;

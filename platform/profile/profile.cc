@@ -31,9 +31,12 @@ std::optional<std::string> openedPath(HINI ini) {
 std::vector<std::string> queryPaths(HINI ini) {
     using namespace tessaro::profile;
     switch (ini) {
-        case HINI_PROFILE: return {userProfilePath(), systemProfilePath()};
-        case HINI_USERPROFILE: return {userProfilePath()};
-        case HINI_SYSTEMPROFILE: return {systemProfilePath()};
+        case HINI_PROFILE:
+            return {userProfilePath(), systemProfilePath()};
+        case HINI_USERPROFILE:
+            return {userProfilePath()};
+        case HINI_SYSTEMPROFILE:
+            return {systemProfilePath()};
         default:
             if (auto path = openedPath(ini)) return {*path};
             return {};
@@ -45,9 +48,12 @@ std::optional<std::string> writePath(HINI ini) {
     using namespace tessaro::profile;
     switch (ini) {
         case HINI_PROFILE:
-        case HINI_USERPROFILE: return userProfilePath();
-        case HINI_SYSTEMPROFILE: return systemProfilePath();
-        default: return openedPath(ini);
+        case HINI_USERPROFILE:
+            return userProfilePath();
+        case HINI_SYSTEMPROFILE:
+            return systemProfilePath();
+        default:
+            return openedPath(ini);
     }
 }
 

@@ -9,9 +9,9 @@
 
 #include "platform/kernel/types.h"
 
-constexpr HINI HINI_PROFILE = 0;                ///< user profile, then system profile
-constexpr HINI HINI_USERPROFILE = 0xFFFFFFFFu;  ///< -1
-constexpr HINI HINI_SYSTEMPROFILE = 0xFFFFFFFEu;///< -2
+constexpr HINI HINI_PROFILE = 0;                  ///< user profile, then system profile
+constexpr HINI HINI_USERPROFILE = 0xFFFFFFFFu;    ///< -1
+constexpr HINI HINI_SYSTEMPROFILE = 0xFFFFFFFEu;  ///< -2
 
 /// Opens a profile file of its own (for tools and tests); NULLHANDLE (0) on failure.
 HINI PrfOpenProfile(HAB hab, PCSZ fileName);

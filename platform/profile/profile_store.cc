@@ -18,7 +18,7 @@ namespace {
 
 // An open descriptor closed on scope exit.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -28,7 +28,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -205,7 +205,7 @@ bool replaceFile(const std::string& path, const std::string& text) {
 
 // Holds a flock for its lifetime.
 class FileLock {
-public:
+  public:
     FileLock(int fd, int how) : fd_(fd) {
         if (fd_ < 0) return;
         while (::flock(fd_, how) != 0) {
@@ -220,7 +220,7 @@ public:
     }
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -270,9 +270,15 @@ bool updateProfile(const std::string& path, const std::function<bool(Contents&)>
     return true;
 }
 
-std::string userProfilePath() { return configPath("TESSARO_USER_PROFILE", "user.ini"); }
-std::string systemProfilePath() { return configPath("TESSARO_SYSTEM_PROFILE", "system.ini"); }
+std::string userProfilePath() {
+    return configPath("TESSARO_USER_PROFILE", "user.ini");
+}
+std::string systemProfilePath() {
+    return configPath("TESSARO_SYSTEM_PROFILE", "system.ini");
+}
 
-void setWriteHook(void (*hook)()) { gWriteHook = hook; }
+void setWriteHook(void (*hook)()) {
+    gWriteHook = hook;
+}
 
 }  // namespace tessaro::profile

@@ -70,7 +70,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A name reads back bare when it is printable ASCII without the characters
 // that delimit names, and has no blanks at its ends.
@@ -90,11 +92,21 @@ void appendQuoted(std::string& out, std::string_view bytes) {
     for (char c : bytes) {
         auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (u < 0x20 || u > 0x7E) {
                     out += "\\x";
@@ -202,11 +214,21 @@ std::optional<std::string> readQuoted(Line& line) {
         if (line.atEnd()) return std::nullopt;
         char e = line.text[line.pos++];
         switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'x': {
                 if (line.pos + 2 > line.text.size()) return std::nullopt;
                 int hi = hexValue(line.text[line.pos]);
@@ -216,7 +238,8 @@ std::optional<std::string> readQuoted(Line& line) {
                 line.pos += 2;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return std::nullopt;  // unterminated

@@ -24,7 +24,7 @@ namespace tessaro::profile {
 
 /// One application's keys in file order, with an index by name.
 class Application {
-public:
+  public:
     explicit Application(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -38,7 +38,7 @@ public:
     /// Keys in file order: pairs of name and value.
     const std::vector<std::pair<std::string, std::string>>& keys() const { return keys_; }
 
-private:
+  private:
     void reindex();
 
     std::string name_;
@@ -48,7 +48,7 @@ private:
 
 /// All applications of one profile file, in file order.
 class Contents {
-public:
+  public:
     const Application* find(std::string_view app) const;
     Application* find(std::string_view app);
     /// The application, appended when new.
@@ -56,7 +56,7 @@ public:
     bool erase(std::string_view app);
     const std::vector<Application>& applications() const { return apps_; }
 
-private:
+  private:
     void reindex();
 
     std::vector<Application> apps_;

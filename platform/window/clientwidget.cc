@@ -1,4 +1,5 @@
 // Events of a registered class's window, turned into messages.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -18,7 +19,9 @@ MRESULT ClientWidget::send(ULONG msg, MPARAM mp1, MPARAM mp2) {
     return dispatch(h, msg, mp1, mp2);
 }
 
-bool ClientWidget::event(QEvent* e) { return QWidget::event(e); }
+bool ClientWidget::event(QEvent* e) {
+    return QWidget::event(e);
+}
 
 void ClientWidget::paintEvent(QPaintEvent* e) {
     HWND h = handleOfWidget(this);
@@ -30,7 +33,8 @@ void ClientWidget::resizeEvent(QResizeEvent* e) {
     HWND h = handleOfWidget(this);
     if (Window* w = lookup(h); w != nullptr && w->paint) w->paint->invalid = true;
     QSize o = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
-    send(WM_SIZE, MPFROM2SHORT(o.width(), o.height()), MPFROM2SHORT(e->size().width(), e->size().height()));
+    send(WM_SIZE, MPFROM2SHORT(o.width(), o.height()),
+         MPFROM2SHORT(e->size().width(), e->size().height()));
 }
 
 void ClientWidget::moveEvent(QMoveEvent*) {
@@ -41,17 +45,19 @@ void ClientWidget::moveEvent(QMoveEvent*) {
 
 void ClientWidget::keyPressEvent(QKeyEvent* e) {
     KeyInfo k = translateKey(*e, false);
-    if (send(WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk)) == nullptr) e->ignore();
+    if (send(WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk)) == nullptr)
+        e->ignore();
 }
 
 void ClientWidget::keyReleaseEvent(QKeyEvent* e) {
     KeyInfo k = translateKey(*e, true);
-    if (send(WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk)) == nullptr) e->ignore();
+    if (send(WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk)) == nullptr)
+        e->ignore();
 }
 
 void ClientWidget::mouse(QMouseEvent* e, ULONG msg1, ULONG msg2, ULONG msg3) {
-    ULONG msg = e->button() == Qt::LeftButton    ? msg1
-                : e->button() == Qt::RightButton ? msg2
+    ULONG msg = e->button() == Qt::LeftButton     ? msg1
+                : e->button() == Qt::RightButton  ? msg2
                 : e->button() == Qt::MiddleButton ? msg3
                                                   : 0;
     if (msg == 0) return;
@@ -63,7 +69,9 @@ void ClientWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) setFocus(Qt::MouseFocusReason);
     mouse(e, WM_BUTTON1DOWN, WM_BUTTON2DOWN, WM_BUTTON3DOWN);
 }
-void ClientWidget::mouseReleaseEvent(QMouseEvent* e) { mouse(e, WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP); }
+void ClientWidget::mouseReleaseEvent(QMouseEvent* e) {
+    mouse(e, WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP);
+}
 void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     mouse(e, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK);
 }
@@ -73,13 +81,20 @@ void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
     send(WM_MOUSEMOVE, MPFROM2SHORT(p.x(), height() - 1 - p.y()), MPFROM2SHORT(0, keyboardFlags()));
 }
 
-void ClientWidget::focusInEvent(QFocusEvent*) { send(WM_SETFOCUS, nullptr, MPFROMSHORT(TRUE)); }
-void ClientWidget::focusOutEvent(QFocusEvent*) { send(WM_SETFOCUS, nullptr, MPFROMSHORT(FALSE)); }
+void ClientWidget::focusInEvent(QFocusEvent*) {
+    send(WM_SETFOCUS, MPFROMHWND(lastFocusLost()), MPFROMSHORT(TRUE));
+}
+void ClientWidget::focusOutEvent(QFocusEvent*) {
+    send(WM_SETFOCUS, MPFROMHWND(handleOfWidget(QApplication::focusWidget())), MPFROMSHORT(FALSE));
+}
 
 void ClientWidget::showEvent(QShowEvent*) {
-    if (Window* w = lookup(handleOfWidget(this)); w != nullptr && w->paint) w->paint->invalid = true;
+    if (Window* w = lookup(handleOfWidget(this)); w != nullptr && w->paint)
+        w->paint->invalid = true;
     send(WM_SHOW, MPFROMSHORT(TRUE), nullptr);
 }
-void ClientWidget::hideEvent(QHideEvent*) { send(WM_SHOW, MPFROMSHORT(FALSE), nullptr); }
+void ClientWidget::hideEvent(QHideEvent*) {
+    send(WM_SHOW, MPFROMSHORT(FALSE), nullptr);
+}
 
 }  // namespace winimpl

@@ -26,7 +26,8 @@ BOOL WinEmptyClipbrd(HAB) {
 
 BOOL WinSetClipbrdData(HAB, const void* data, ULONG fmt, ULONG) {
     if (!gOpen || fmt != CF_TEXT) return FALSE;
-    QGuiApplication::clipboard()->setText(data != nullptr ? toQt(static_cast<const char*>(data)) : QString());
+    QGuiApplication::clipboard()->setText(data != nullptr ? toQt(static_cast<const char*>(data))
+                                                          : QString());
     return TRUE;
 }
 

@@ -10,7 +10,8 @@ constexpr ULONG CFI_HANDLE = 0x0200;
 
 BOOL WinOpenClipbrd(HAB hab);
 BOOL WinEmptyClipbrd(HAB hab);
-/// CF_TEXT: data points to a NUL-terminated text, copied at once. NULL data with CF_TEXT empties the text.
+/// CF_TEXT: data points to a NUL-terminated text, copied at once. NULL data with CF_TEXT empties
+/// the text.
 BOOL WinSetClipbrdData(HAB hab, const void* data, ULONG fmt, ULONG rgfFmtInfo);
 /// CF_TEXT: a NUL-terminated text valid until the clipboard is closed; null when there is none.
 const char* WinQueryClipbrdData(HAB hab, ULONG fmt);

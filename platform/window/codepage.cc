@@ -30,8 +30,8 @@ Table build(const char* name) {
         size_t inLeft = 1;
         size_t outLeft = sizeof out;
         char16_t u = static_cast<char16_t>(b);
-        if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) &&
-            outLeft == 2)
+        if (cd != reinterpret_cast<iconv_t>(-1) &&
+            iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) && outLeft == 2)
             u = static_cast<char16_t>(out[0] | (out[1] << 8));
         t.toUnicode[b] = u;
     }
@@ -57,7 +57,9 @@ QString toQt(const char* text, int length) {
     return out;
 }
 
-QString toQt(const std::string& text) { return toQt(text.data(), static_cast<int>(text.size())); }
+QString toQt(const std::string& text) {
+    return toQt(text.data(), static_cast<int>(text.size()));
+}
 
 std::string fromQt(const QString& text) {
     const Table& t = table();
@@ -93,4 +95,6 @@ BOOL WinSetCp(HMQ, ULONG codePage) {
     return TRUE;
 }
 
-ULONG WinQueryCp(HMQ) { return winimpl::gCodePage.load(); }
+ULONG WinQueryCp(HMQ) {
+    return winimpl::gCodePage.load();
+}

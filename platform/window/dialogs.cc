@@ -1,8 +1,10 @@
 // Dialogs from templates: creation with automatic layout, the modal loop,
 // dismissal, the default dialog procedure and the dialog item helpers.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -14,15 +16,16 @@ namespace winimpl {
 namespace {
 
 class DialogWidget : public QDialog {
-public:
+  public:
     explicit DialogWidget(QWidget* parent) : QDialog(parent) {}
 
     void reject() override {  // Esc
         HWND h = handleOfWidget(this);
-        if (h != 0) dispatch(h, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        if (h != 0)
+            dispatch(h, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         HWND h = handleOfWidget(this);
@@ -36,13 +39,13 @@ bool isPushButton(const DLGITEMDEF& item) {
     return kind == BS_PUSHBUTTON;
 }
 
-void buildItems(HWND dlg, QWidget* container, QVBoxLayout* rows, const std::vector<DLGITEMDEF>& items,
-                QHBoxLayout* buttons) {
+void buildItems(HWND dlg, QWidget* container, QVBoxLayout* rows,
+                const std::vector<DLGITEMDEF>& items, QHBoxLayout* buttons) {
     QHBoxLayout* row = nullptr;
     for (const DLGITEMDEF& item : items) {
         ULONG style = item.style | WS_VISIBLE;
-        HWND h = createWindow(dlg, item.className, item.text.c_str(), style, 0, 0, 0, 0, dlg, item.id, nullptr,
-                              container, false);
+        HWND h = createWindow(dlg, item.className, item.text.c_str(), style, 0, 0, 0, 0, dlg,
+                              item.id, nullptr, container, false);
         Window* w = lookup(h);
         if (w == nullptr || !w->widget) continue;
         QWidget* q = w->widget;
@@ -66,7 +69,8 @@ void buildItems(HWND dlg, QWidget* container, QVBoxLayout* rows, const std::vect
 HWND firstFocusable(HWND dlg) {
     Window* d = lookup(dlg);
     if (d == nullptr) return 0;
-    for (auto it = d->children.rbegin(); it != d->children.rend(); ++it) {  // children are newest first
+    for (auto it = d->children.rbegin(); it != d->children.rend();
+         ++it) {  // children are newest first
         Window* c = lookup(*it);
         if (c != nullptr && c->widget && c->widget->focusPolicy() != Qt::NoFocus) return *it;
     }
@@ -80,20 +84,31 @@ using namespace winimpl;
 
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return nullptr;
-    case WM_CLOSE: WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE)); return nullptr;
-    case WM_HELP: helpRequest(hwnd, SHORT1FROMMP(mp1)); return nullptr;
-    case WM_INITDLG: return nullptr;
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_COMMAND:
+            WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+            return nullptr;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                       MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            return nullptr;
+        case WM_HELP:
+            helpRequest(hwnd, SHORT1FROMMP(mp1));
+            return nullptr;
+        case WM_INITDLG:
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, ULONG idDlg, PVOID createParams) {
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, ULONG idDlg,
+                PVOID createParams) {
     (void)hwndParent;
     DLGDEF def;
     if (!isGuiThread() || !findDialogTemplate(hmod, idDlg, &def)) return 0;
     Window* ownerRec = lookup(hwndOwner);
-    QWidget* ownerWidget = ownerRec != nullptr && ownerRec->widget ? ownerRec->widget->window() : nullptr;
+    QWidget* ownerWidget =
+        ownerRec != nullptr && ownerRec->widget ? ownerRec->widget->window() : nullptr;
     auto rec = std::make_unique<Window>();
     rec->kind = Kind::Dialog;
     rec->cls = WC_FRAME;
@@ -126,7 +141,8 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, 
     HWND focus = firstFocusable(dlg);
     if (dispatch(dlg, WM_INITDLG, MPFROMHWND(focus), createParams) == nullptr && focus != 0)
         if (Window* f = lookup(focus)) f->widget->setFocus(Qt::OtherFocusReason);
-    if (Window* d = lookup(dlg); d != nullptr && (def.flStyle & WS_VISIBLE) && !d->dismissed) dw->show();
+    if (Window* d = lookup(dlg); d != nullptr && (def.flStyle & WS_VISIBLE) && !d->dismissed)
+        dw->show();
     return lookup(dlg) != nullptr ? dlg : 0;
 }
 
@@ -154,7 +170,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     return w->dlgResult;
 }
 
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, ULONG idDlg, PVOID createParams) {
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, ULONG idDlg,
+                PVOID createParams) {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, dlgProc, hmod, idDlg, createParams);
     if (dlg == 0) return DID_ERROR;
     ULONG result = WinProcessDlg(dlg);
@@ -172,7 +189,9 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG result) {
     return TRUE;
 }
 
-BOOL WinSetDlgItemText(HWND hwndDlg, ULONG id, PCSZ text) { return WinSetWindowText(WinWindowFromID(hwndDlg, id), text); }
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG id, PCSZ text) {
+    return WinSetWindowText(WinWindowFromID(hwndDlg, id), text);
+}
 
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG id, LONG cchBufferMax, PSZ buffer) {
     HWND item = WinWindowFromID(hwndDlg, id);
@@ -218,5 +237,21 @@ BOOL WinCentreWindow(HWND hwnd) {
         area = o->widget->window()->frameGeometry();
     QSize s = q->frameGeometry().size();
     q->move(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2);
+    return TRUE;
+}
+
+BOOL WinMapDlgPoints(HWND, PPOINTL points, ULONG count, BOOL fCalcWindowCoords) {
+    if (points == nullptr || !isGuiThread()) return FALSE;
+    QFontMetrics m(QApplication::font());
+    LONG cx = std::max(1, m.averageCharWidth()), cy = std::max(1, m.height());
+    for (ULONG i = 0; i < count; ++i) {
+        if (fCalcWindowCoords) {
+            points[i].x = points[i].x * cx / 4;
+            points[i].y = points[i].y * cy / 8;
+        } else {
+            points[i].x = points[i].x * 4 / cx;
+            points[i].y = points[i].y * 8 / cy;
+        }
+    }
     return TRUE;
 }

@@ -12,10 +12,12 @@ void put16(BYTE* p, USHORT v) {
 void put32(BYTE* p, ULONG v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
-USHORT get16(const BYTE* p) { return static_cast<USHORT>(p[0] | (p[1] << 8)); }
+USHORT get16(const BYTE* p) {
+    return static_cast<USHORT>(p[0] | (p[1] << 8));
+}
 ULONG get32(const BYTE* p) {
-    return static_cast<ULONG>(p[0]) | (static_cast<ULONG>(p[1]) << 8) | (static_cast<ULONG>(p[2]) << 16) |
-           (static_cast<ULONG>(p[3]) << 24);
+    return static_cast<ULONG>(p[0]) | (static_cast<ULONG>(p[1]) << 8) |
+           (static_cast<ULONG>(p[2]) << 16) | (static_cast<ULONG>(p[3]) << 24);
 }
 
 }  // namespace
@@ -37,7 +39,8 @@ void FattrsWrite(const FATTRS& f, BYTE out[FATTRS_SIZE]) {
 }
 
 BOOL FattrsRead(const BYTE* data, std::size_t size, FATTRS* f) {
-    if (data == nullptr || f == nullptr || size != FATTRS_SIZE || get16(data) != FATTRS_SIZE) return FALSE;
+    if (data == nullptr || f == nullptr || size != FATTRS_SIZE || get16(data) != FATTRS_SIZE)
+        return FALSE;
     FATTRS r;
     r.usRecordLength = get16(data + 0);
     r.fsSelection = get16(data + 2);

@@ -58,7 +58,8 @@ using namespace winimpl;
 LONG WinQueryFontResolution(BOOL fVertical) {
     QScreen* s = QGuiApplication::primaryScreen();
     if (s == nullptr) return 96;
-    return static_cast<LONG>(std::lround(fVertical ? s->logicalDotsPerInchY() : s->logicalDotsPerInchX()));
+    return static_cast<LONG>(
+        std::lround(fVertical ? s->logicalDotsPerInchY() : s->logicalDotsPerInchX()));
 }
 
 HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
@@ -68,22 +69,26 @@ HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
     if (pfd->fl & FNTS_INITFROMFATTRS) {
         start = fontFromFattrs(pfd->fAttrs, points);
     } else {
-        if (pfd->pszFamilyname != nullptr && pfd->pszFamilyname[0] != 0) start.setFamily(toQt(pfd->pszFamilyname));
+        if (pfd->pszFamilyname != nullptr && pfd->pszFamilyname[0] != 0)
+            start.setFamily(toQt(pfd->pszFamilyname));
         if (points > 0) start.setPointSizeF(points);
     }
     Window* owner = lookup(hwndOwner);
-    QFontDialog dialog(start, owner != nullptr && owner->widget ? owner->widget->window() : nullptr);
+    QFontDialog dialog(start,
+                       owner != nullptr && owner->widget ? owner->widget->window() : nullptr);
     dialog.setOption(QFontDialog::DontUseNativeDialog, true);
     if (pfd->pszTitle != nullptr) dialog.setWindowTitle(toQt(pfd->pszTitle));
     if (pfd->pszPreview != nullptr)
         for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
-            if (qobject_cast<QGroupBox*>(e->parentWidget()) != nullptr) e->setText(toQt(pfd->pszPreview));
+            if (qobject_cast<QGroupBox*>(e->parentWidget()) != nullptr)
+                e->setText(toQt(pfd->pszPreview));
 
     void* user = nullptr;
     if (PFNFONTDLGHOOK hook = fontDialogHook(&user)) {
         char family[64] = {};
         copyOut(fromQt(start.family()), sizeof family, family);
-        LONG size = static_cast<LONG>(std::lround(start.pointSizeF() > 0 ? start.pointSizeF() : 10));
+        LONG size =
+            static_cast<LONG>(std::lround(start.pointSizeF() > 0 ? start.pointSizeF() : 10));
         FATTRS sel = fattrsFromFont(start);
         USHORT fs = sel.fsSelection;
         ULONG answer = hook(family, &size, &fs, user);
@@ -108,7 +113,8 @@ HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
     }
     QFont f = dialog.selectedFont();
     pfd->fAttrs = fattrsFromFont(f);
-    double ps = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / WinQueryFontResolution(TRUE);
+    double ps =
+        f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / WinQueryFontResolution(TRUE);
     pfd->fxPointSize = static_cast<FIXED>(std::lround(ps * 65536.0));
     pfd->sNominalPointSize = static_cast<SHORT>(std::lround(ps * 10));
     pfd->usWeight = static_cast<USHORT>(std::clamp(f.weight() / 100, 1, 9));

@@ -24,7 +24,8 @@ struct FATTRS {
     CHAR szFacename[32] = {};
     USHORT idRegistry = 0;
     USHORT usCodePage = 0;
-    LONG lMaxBaselineExt = 0;  ///< pixel height of the font (0 for an outline font sized by its box)
+    LONG lMaxBaselineExt =
+        0;  ///< pixel height of the font (0 for an outline font sized by its box)
     LONG lAveCharWidth = 0;
     USHORT fsType = 0;
     USHORT fsFontUse = 0;
@@ -53,11 +54,11 @@ struct FONTDLG {
     ULONG fl = 0;                  ///< FNTS_*
     LONG clrFore = 0;
     LONG clrBack = 0;
-    ULONG lReturn = 0;             ///< DID_OK or DID_CANCEL
-    FATTRS fAttrs;                 ///< in (FNTS_INITFROMFATTRS) / out
-    SHORT sNominalPointSize = 0;   ///< out: point size x 10
+    ULONG lReturn = 0;            ///< DID_OK or DID_CANCEL
+    FATTRS fAttrs;                ///< in (FNTS_INITFROMFATTRS) / out
+    SHORT sNominalPointSize = 0;  ///< out: point size x 10
     USHORT usWeight = 0;
-    USHORT usFamilyBufLen = 0;     ///< size of pszFamilyname's buffer
+    USHORT usFamilyBufLen = 0;  ///< size of pszFamilyname's buffer
 };
 using PFONTDLG = FONTDLG*;
 

@@ -18,7 +18,9 @@ int screenHeight() {
     return s != nullptr ? s->geometry().height() : 0;
 }
 
-static bool isTopLevel(const Window& w) { return w.widget && w.widget->isWindow(); }
+static bool isTopLevel(const Window& w) {
+    return w.widget && w.widget->isWindow();
+}
 
 int parentHeight(const Window& w) {
     if (!w.widget || isTopLevel(w) || w.widget->parentWidget() == nullptr) return screenHeight();
@@ -42,7 +44,8 @@ void keepChildrenAtBottom(QWidget* parent, int oldHeight, int newHeight) {
     if (oldHeight < 0 || oldHeight == newHeight) return;
     for (QObject* o : parent->children()) {
         auto* child = qobject_cast<QWidget*>(o);
-        if (child == nullptr || child->isWindow() || !child->property("tessaroPlaced").toBool()) continue;
+        if (child == nullptr || child->isWindow() || !child->property("tessaroPlaced").toBool())
+            continue;
         child->move(child->x(), child->y() + (newHeight - oldHeight));
     }
 }
@@ -64,6 +67,7 @@ POINTL fromScreen(HWND hwnd, POINTL p) {
 }  // namespace winimpl
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStyle>
 
 #include "platform/graphics/gpi.h"
@@ -73,26 +77,40 @@ LONG WinQuerySysValue(HWND, LONG index) {
     QStyle* st = QApplication::style();
     auto pm = [st](QStyle::PixelMetric m) { return st != nullptr ? st->pixelMetric(m) : 16; };
     switch (index) {
-    case SV_CXSCREEN: return screenWidth();
-    case SV_CYSCREEN: return screenHeight();
-    case SV_CXVSCROLL:
-    case SV_CYHSCROLL: return pm(QStyle::PM_ScrollBarExtent);
-    case SV_CYTITLEBAR: return pm(QStyle::PM_TitleBarHeight);
-    case SV_CYMENU: return pm(QStyle::PM_MenuBarItemSpacing) + QApplication::fontMetrics().height() + 8;
-    case SV_CXSIZEBORDER:
-    case SV_CYSIZEBORDER:
-    case SV_CXDLGFRAME:
-    case SV_CYDLGFRAME: return 4;
-    case SV_CXBORDER:
-    case SV_CYBORDER: return 1;
-    case SV_CXPOINTER:
-    case SV_CYPOINTER:
-    case SV_CXICON:
-    case SV_CYICON: return 32;
-    case SV_CXDBLCLK: return QApplication::startDragDistance();
-    case SV_DBLCLKTIME: return QApplication::doubleClickInterval();
-    default: return 0;
+        case SV_CXSCREEN:
+            return screenWidth();
+        case SV_CYSCREEN:
+            return screenHeight();
+        case SV_CXVSCROLL:
+        case SV_CYHSCROLL:
+            return pm(QStyle::PM_ScrollBarExtent);
+        case SV_CYTITLEBAR:
+            return pm(QStyle::PM_TitleBarHeight);
+        case SV_CYMENU:
+            return pm(QStyle::PM_MenuBarItemSpacing) + QFontMetrics(QApplication::font()).height() +
+                   8;
+        case SV_CXSIZEBORDER:
+        case SV_CYSIZEBORDER:
+        case SV_CXDLGFRAME:
+        case SV_CYDLGFRAME:
+            return 4;
+        case SV_CXBORDER:
+        case SV_CYBORDER:
+            return 1;
+        case SV_CXPOINTER:
+        case SV_CYPOINTER:
+        case SV_CXICON:
+        case SV_CYICON:
+            return 32;
+        case SV_CXDBLCLK:
+            return QApplication::startDragDistance();
+        case SV_DBLCLKTIME:
+            return QApplication::doubleClickInterval();
+        default:
+            return 0;
     }
 }
 
-LONG WinQuerySysColor(HWND, LONG clr, LONG) { return GpiDefaultColorRGB(clr); }
+LONG WinQuerySysColor(HWND, LONG clr, LONG) {
+    return GpiDefaultColorRGB(clr);
+}

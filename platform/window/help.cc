@@ -19,15 +19,17 @@ constexpr ULONG kIndexPanel = 0xFFFF;
 
 const char* kUsingHelpHtml =
     "<h1>Using help</h1><p>Press F1 in a window or on a control for help about it. "
-    "The Help menu offers the help index, general help for the window and the keys of the program.</p>"
-    "<p>In the help window, follow a link to read a related panel; close the window when you are done.</p>";
+    "The Help menu offers the help index, general help for the window and the keys of the "
+    "program.</p>"
+    "<p>In the help window, follow a link to read a related panel; close the window when you are "
+    "done.</p>";
 
 struct HelpData {
     std::vector<HelpPanel> panels;
     PHELPTABLE table = nullptr;
     std::string title;
-    HWND active = 0;     // the active frame the instance answers for
-    HWND associated = 0; // the last frame associated
+    HWND active = 0;      // the active frame the instance answers for
+    HWND associated = 0;  // the last frame associated
     QPointer<QTextBrowser> view;
     ULONG current = 0;
 };
@@ -43,7 +45,9 @@ HWND clientOrSelf(HWND frame) {
     return f != nullptr && f->client != 0 ? f->client : frame;
 }
 
-HWND activeFrame(HelpData& d) { return lookup(d.active) != nullptr ? d.active : d.associated; }
+HWND activeFrame(HelpData& d) {
+    return lookup(d.active) != nullptr ? d.active : d.associated;
+}
 
 void report(HelpData& d, ULONG code) {
     HWND f = activeFrame(d);
@@ -60,7 +64,8 @@ void show(HWND hwndHelp, HelpData& d, ULONG panel, const QString& html) {
             QString frag = url.fragment().isEmpty() ? url.toString() : url.fragment();
             frag.remove(QLatin1String("#"));
             if (frag.startsWith(QLatin1String("panel-")))
-                WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(frag.mid(6).toUShort()), MPFROMSHORT(HM_RESOURCEID));
+                WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(frag.mid(6).toUShort()),
+                           MPFROMSHORT(HM_RESOURCEID));
         });
     }
     d.view->setWindowTitle(QString::fromUtf8(d.title.c_str()));
@@ -100,47 +105,56 @@ MRESULT helpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HelpData* d = dataOf(hwnd);
     if (d == nullptr) return nullptr;
     switch (msg) {
-    case HM_SET_ACTIVE_WINDOW: d->active = HWNDFROMMP(mp1); return MRFROMLONG(TRUE);
-    case HM_DISPLAY_HELP:
-        if (mp1 == nullptr) {
-            show(hwnd, *d, kUsingHelpPanel, QString::fromUtf8(kUsingHelpHtml));
+        case HM_SET_ACTIVE_WINDOW:
+            d->active = HWNDFROMMP(mp1);
+            return MRFROMLONG(TRUE);
+        case HM_DISPLAY_HELP:
+            if (mp1 == nullptr) {
+                show(hwnd, *d, kUsingHelpPanel, QString::fromUtf8(kUsingHelpHtml));
+                return nullptr;
+            }
+            return display(hwnd, *d, SHORT1FROMMP(mp1)) ? nullptr
+                                                        : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
+        case HM_EXT_HELP:
+            return extendedHelp(hwnd, *d) ? nullptr : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
+        case HM_HELP_INDEX:
+        case HM_HELP_CONTENTS: {
+            QString html = QStringLiteral("<h1>Help index</h1><ul>");
+            std::vector<const HelpPanel*> sorted;
+            for (const HelpPanel& p : d->panels)
+                if (!p.title.empty()) sorted.push_back(&p);
+            std::sort(sorted.begin(), sorted.end(),
+                      [](auto* a, auto* b) { return a->title < b->title; });
+            for (const HelpPanel* p : sorted)
+                html += QStringLiteral("<li><a href=\"#panel-%1\">%2</a></li>")
+                            .arg(p->id)
+                            .arg(QString::fromUtf8(p->title.c_str()).toHtmlEscaped());
+            html += QStringLiteral("</ul>");
+            show(hwnd, *d, kIndexPanel, html);
             return nullptr;
         }
-        return display(hwnd, *d, SHORT1FROMMP(mp1)) ? nullptr : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
-    case HM_EXT_HELP: return extendedHelp(hwnd, *d) ? nullptr : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
-    case HM_HELP_INDEX:
-    case HM_HELP_CONTENTS: {
-        QString html = QStringLiteral("<h1>Help index</h1><ul>");
-        std::vector<const HelpPanel*> sorted;
-        for (const HelpPanel& p : d->panels)
-            if (!p.title.empty()) sorted.push_back(&p);
-        std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->title < b->title; });
-        for (const HelpPanel* p : sorted)
-            html += QStringLiteral("<li><a href=\"#panel-%1\">%2</a></li>")
-                        .arg(p->id)
-                        .arg(QString::fromUtf8(p->title.c_str()).toHtmlEscaped());
-        html += QStringLiteral("</ul>");
-        show(hwnd, *d, kIndexPanel, html);
-        return nullptr;
-    }
-    case HM_KEYS_HELP: {
-        HWND f = activeFrame(*d);
-        ULONG panel = f != 0 ? SHORT1FROMMR(WinSendMsg(clientOrSelf(f), HM_QUERY_KEYS_HELP, nullptr, nullptr)) : 0;
-        if (panel == 0) {
-            report(*d, HMERR_PANEL_NOT_FOUND);
-            return MRFROMLONG(HMERR_PANEL_NOT_FOUND);
+        case HM_KEYS_HELP: {
+            HWND f = activeFrame(*d);
+            ULONG panel = f != 0 ? SHORT1FROMMR(WinSendMsg(clientOrSelf(f), HM_QUERY_KEYS_HELP,
+                                                           nullptr, nullptr))
+                                 : 0;
+            if (panel == 0) {
+                report(*d, HMERR_PANEL_NOT_FOUND);
+                return MRFROMLONG(HMERR_PANEL_NOT_FOUND);
+            }
+            return display(hwnd, *d, panel) ? nullptr : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
         }
-        return display(hwnd, *d, panel) ? nullptr : MRFROMLONG(HMERR_PANEL_NOT_FOUND);
-    }
-    case HM_DISMISS_WINDOW:
-        if (d->view) d->view->hide();
-        d->current = 0;
-        return MRFROMLONG(TRUE);
-    case HM_SET_HELP_WINDOW_TITLE:
-        d->title = mp1 != nullptr ? toQt(static_cast<const char*>(mp1)).toStdString() : "";
-        if (d->view) d->view->setWindowTitle(QString::fromUtf8(d->title.c_str()));
-        return MRFROMLONG(TRUE);
-    default: (void)mp2; return nullptr;
+        case HM_DISMISS_WINDOW:
+            if (d->view) d->view->hide();
+            d->current = 0;
+            return MRFROMLONG(TRUE);
+        case HM_SET_HELP_WINDOW_TITLE:
+            d->title = mp1 != nullptr ? toQt(static_cast<const char*>(mp1)).toStdString() : "";
+            if (d->view) d->view->setWindowTitle(QString::fromUtf8(d->title.c_str()));
+            return MRFROMLONG(TRUE);
+        default:
+            (void)mp2;
+            return nullptr;
     }
 }
 
@@ -186,7 +200,8 @@ bool helpRequest(HWND hwndTop, USHORT idItem) {
         if (Window* f = lookup(frame)) entry = tableEntry(*d, f->id);
     }
     if (entry != nullptr && idItem != 0)
-        for (const HELPSUBTABLE_ENTRY* s = entry->phstHelpSubTable; s != nullptr && s->idControl != 0; ++s)
+        for (const HELPSUBTABLE_ENTRY* s = entry->phstHelpSubTable;
+             s != nullptr && s->idControl != 0; ++s)
             if (s->idControl == idItem) {
                 display(inst, *d, s->idPanel);
                 return true;
@@ -221,9 +236,11 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
     }
     QByteArray bytes = file.readAll();
     auto data = std::make_shared<HelpData>();
-    data->panels = HelpParsePanels(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    data->panels = HelpParsePanels(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     data->table = phinit->phtHelpTable;
-    data->title = toQt(phinit->pszHelpWindowTitle != nullptr ? phinit->pszHelpWindowTitle : "Help").toStdString();
+    data->title = toQt(phinit->pszHelpWindowTitle != nullptr ? phinit->pszHelpWindowTitle : "Help")
+                      .toStdString();
     auto rec = std::make_unique<Window>();
     rec->kind = Kind::Help;
     rec->cls = "#HelpInstance";
@@ -240,7 +257,8 @@ BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
     if (d == nullptr) return FALSE;
     if (d->view) d->view->deleteLater();
     for (HWND h : allWindows())
-        if (Window* w = lookup(h); w != nullptr && w->helpInstance == hwndHelpInstance) w->helpInstance = 0;
+        if (Window* w = lookup(h); w != nullptr && w->helpInstance == hwndHelpInstance)
+            w->helpInstance = 0;
     release(hwndHelpInstance);
     return TRUE;
 }
@@ -259,7 +277,9 @@ BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
     return TRUE;
 }
 
-HWND WinQueryHelpInstance(HWND hwndApp) { return instanceFor(hwndApp); }
+HWND WinQueryHelpInstance(HWND hwndApp) {
+    return instanceFor(hwndApp);
+}
 
 ULONG WinTestQueryHelpPanel(HWND hwndHelp) {
     HelpData* d = dataOf(hwndHelp);

@@ -12,15 +12,15 @@ struct HELPSUBTABLE_ENTRY {
     USHORT idPanel;
 };
 struct HELPTABLE {
-    USHORT idAppWindow;                    ///< the frame's id (0 ends the table)
+    USHORT idAppWindow;  ///< the frame's id (0 ends the table)
     const HELPSUBTABLE_ENTRY* phstHelpSubTable;
-    USHORT idExtPanel;                     ///< panel of extended help
+    USHORT idExtPanel;  ///< panel of extended help
 };
 using PHELPTABLE = const HELPTABLE*;
 
 struct HELPINIT {
     ULONG cb = sizeof(HELPINIT);
-    ULONG ulReturnCode = 0;        ///< out: 0, or HMERR_* when no instance could be made
+    ULONG ulReturnCode = 0;  ///< out: 0, or HMERR_* when no instance could be made
     PCSZ pszTutorialName = nullptr;
     PHELPTABLE phtHelpTable = nullptr;
     HMODULE_W hmodHelpTableModule = 0;
@@ -43,16 +43,18 @@ constexpr ULONG HMERR_PANEL_NOT_FOUND = 0x0000100C;
 
 // Messages to the help instance (WinSendMsg(hwndHelp, ...)).
 constexpr ULONG HM_DISMISS_WINDOW = 0x0221;
-constexpr ULONG HM_DISPLAY_HELP = 0x0222;  ///< mp1 panel id (0 with mp2 0: help on help), mp2 HM_RESOURCEID
-constexpr ULONG HM_EXT_HELP = 0x0223;      ///< extended help of the active window
+constexpr ULONG HM_DISPLAY_HELP =
+    0x0222;  ///< mp1 panel id (0 with mp2 0: help on help), mp2 HM_RESOURCEID
+constexpr ULONG HM_EXT_HELP = 0x0223;  ///< extended help of the active window
 constexpr ULONG HM_GENERAL_HELP = HM_EXT_HELP;
 constexpr ULONG HM_SET_ACTIVE_WINDOW = 0x0224;  ///< mp1 active frame (0: none), mp2 frame to relate
 constexpr ULONG HM_SET_HELP_WINDOW_TITLE = 0x0227;
 constexpr ULONG HM_HELP_INDEX = 0x022A;
 constexpr ULONG HM_HELP_CONTENTS = 0x022B;
-constexpr ULONG HM_KEYS_HELP = 0x022C;     ///< asks the active window for its panel (HM_QUERY_KEYS_HELP)
+constexpr ULONG HM_KEYS_HELP =
+    0x022C;  ///< asks the active window for its panel (HM_QUERY_KEYS_HELP)
 // Messages from the help manager to the program's active window.
-constexpr ULONG HM_ERROR = 0x022E;         ///< mp1 HMERR_* code
+constexpr ULONG HM_ERROR = 0x022E;  ///< mp1 HMERR_* code
 constexpr ULONG HM_HELPSUBITEM_NOT_FOUND = 0x022F;
 constexpr ULONG HM_QUERY_KEYS_HELP = 0x0230;  ///< returns the keys-help panel id
 constexpr ULONG HM_RESOURCEID = 0;

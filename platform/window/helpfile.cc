@@ -9,8 +9,8 @@ namespace {
 /// Position of needle in text at or after from, ignoring ASCII case; npos when absent.
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty() || from > text.size()) return std::string_view::npos;
-    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(), needle.end(),
-                          [](char a, char b) {
+    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                          needle.begin(), needle.end(), [](char a, char b) {
                               return std::tolower(static_cast<unsigned char>(a)) ==
                                      std::tolower(static_cast<unsigned char>(b));
                           });
@@ -21,9 +21,12 @@ std::string stripTags(std::string_view s) {
     std::string out;
     bool inTag = false;
     for (char c : s) {
-        if (c == '<') inTag = true;
-        else if (c == '>') inTag = false;
-        else if (!inTag) out.push_back(c);
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            out.push_back(c);
     }
     auto notSpace = [](unsigned char c) { return !std::isspace(c); };
     out.erase(out.begin(), std::find_if(out.begin(), out.end(), notSpace));
@@ -63,11 +66,14 @@ std::vector<HelpPanel> HelpParsePanels(std::string_view html) {
         if (id == std::string_view::npos) continue;
         ULONG number = 0;
         std::size_t digits = 0;
-        for (std::size_t i = id + 6; i < tag.size() && std::isdigit(static_cast<unsigned char>(tag[i])) && digits < 6;
+        for (std::size_t i = id + 6;
+             i < tag.size() && std::isdigit(static_cast<unsigned char>(tag[i])) && digits < 6;
              ++i, ++digits)
             number = number * 10 + static_cast<ULONG>(tag[i] - '0');
         if (digits == 0 || number > 65535) continue;
-        if (std::any_of(panels.begin(), panels.end(), [&](const HelpPanel& p) { return p.id == number; })) continue;
+        if (std::any_of(panels.begin(), panels.end(),
+                        [&](const HelpPanel& p) { return p.id == number; }))
+            continue;
         std::string_view body = html.substr(pos, bodyEnd - pos);
         panels.push_back(HelpPanel{number, titleOf(body), std::string(body)});
         pos = bodyEnd;

@@ -39,9 +39,9 @@ struct MenuItem {
     USHORT id = 0;
     USHORT style = MIS_TEXT;
     USHORT attr = 0;
-    std::string text;       // code page, with '~' and "\t"
+    std::string text;  // code page, with '~' and "\t"
     QAction* action = nullptr;
-    HWND submenu = 0;       // menu window of a MIS_SUBMENU
+    HWND submenu = 0;  // menu window of a MIS_SUBMENU
 };
 
 struct MenuData {
@@ -56,9 +56,9 @@ struct PaintState {
     std::unique_ptr<QPainter> painter;
     HPS hps = 0;
     bool inPaintEvent = false;
-    bool invalid = true;      // needs WM_PAINT at the next paint event
+    bool invalid = true;  // needs WM_PAINT at the next paint event
     bool blitPending = false;
-    QRect updateRect;         // Qt rectangle of the current paint event
+    QRect updateRect;  // Qt rectangle of the current paint event
 };
 
 struct Window {
@@ -74,12 +74,13 @@ struct Window {
     USHORT id = 0;
     ULONG style = 0;
     std::vector<std::uintptr_t> words;
-    std::string text;  // text of windows without a text widget
+    std::string text;            // text of windows without a text widget
     std::vector<HWND> children;  // z-order, topmost first
     std::map<ULONG, std::vector<BYTE>> presParams;
     std::unique_ptr<MenuData> menu;
     std::unique_ptr<PaintState> paint;
     std::map<ULONG, QTimer*> timers;
+    HDC hdc = 0;  // window device context, once opened
     // Frame parts.
     ULONG frameFlags = 0;
     HWND client = 0;
@@ -120,11 +121,11 @@ struct ThreadQueue {
     HAB hab = 0;
     bool cancelShutdown = false;
     bool open = true;
-    QObject* pump = nullptr;    // on the application's thread only
+    QObject* pump = nullptr;  // on the application's thread only
     bool wakePending = false;
     // Owner thread only:
-    bool getMsgWaiting = false; // WinGetMsg is waiting at dispatch depth 0
-    int depth = 0;              // window procedures running on this thread
+    bool getMsgWaiting = false;  // WinGetMsg is waiting at dispatch depth 0
+    int depth = 0;               // window procedures running on this thread
 };
 
 // --- Handle table ---------------------------------------------------------------------
@@ -196,8 +197,9 @@ void adjustControlSize(Window& w, LONG* y, LONG* cy);
 /// Applies the colour presentation parameters to a control's palette.
 void applyPresParams(Window& w);
 /// Creates a window as WinCreateWindow does, with the widget placed into parentWidget.
-HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG style, LONG x, LONG y, LONG cx,
-                  LONG cy, HWND owner, ULONG id, PVOID ctlData, QWidget* parentWidget, bool placeByCoords);
+HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG style, LONG x, LONG y,
+                  LONG cx, LONG cy, HWND owner, ULONG id, PVOID ctlData, QWidget* parentWidget,
+                  bool placeByCoords);
 /// Sends WM_CONTROL (id, code) with mp2 to the window's owner.
 void notifyOwner(HWND hwnd, USHORT code, MPARAM mp2);
 /// The frame or dialog a window belongs to (itself when it is one).
@@ -233,12 +235,16 @@ struct KeyInfo {
 /// Translates a Qt key event to WM_CHAR's fields.
 KeyInfo translateKey(const QKeyEvent& e, bool up);
 USHORT keyboardFlags();
+/// The window that last lost the focus (for WM_SETFOCUS of the one gaining it).
+HWND lastFocusLost();
 
-// --- Help -----------------------------------------------------------------------------------------
+// --- Help
+// -----------------------------------------------------------------------------------------
 /// F1 or WM_HELP in a frame or dialog: contextual help; true when a help instance took it.
 bool helpRequest(HWND hwndTop, USHORT idItem);
 
-// --- Test hooks ---------------------------------------------------------------------------------------
+// --- Test hooks
+// ---------------------------------------------------------------------------------------
 void runDialogHook(HWND hwndDlg, ULONG idDlg);
 PFNMSGBOXHOOK messageBoxHook(void** user);
 PFNFONTDLGHOOK fontDialogHook(void** user);

@@ -16,21 +16,41 @@ struct VkRow {
 };
 
 constexpr VkRow kVirtualKeys[] = {
-    {Qt::Key_Backspace, VK_BACKSPACE}, {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_BACKTAB},
-    {Qt::Key_Return, VK_NEWLINE},      {Qt::Key_Enter, VK_ENTER},     {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CTRL},        {Qt::Key_Alt, VK_ALT},         {Qt::Key_AltGr, VK_ALTGRAF},
-    {Qt::Key_Pause, VK_PAUSE},         {Qt::Key_CapsLock, VK_CAPSLOCK}, {Qt::Key_Escape, VK_ESC},
-    {Qt::Key_Space, VK_SPACE},         {Qt::Key_PageUp, VK_PAGEUP},   {Qt::Key_PageDown, VK_PAGEDOWN},
-    {Qt::Key_End, VK_END},             {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},               {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Print, VK_PRINTSCRN},     {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
-    {Qt::Key_ScrollLock, VK_SCRLLOCK}, {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_SysReq, VK_SYSRQ},
+    {Qt::Key_Backspace, VK_BACKSPACE},
+    {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_BACKTAB},
+    {Qt::Key_Return, VK_NEWLINE},
+    {Qt::Key_Enter, VK_ENTER},
+    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CTRL},
+    {Qt::Key_Alt, VK_ALT},
+    {Qt::Key_AltGr, VK_ALTGRAF},
+    {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPSLOCK},
+    {Qt::Key_Escape, VK_ESC},
+    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PAGEUP},
+    {Qt::Key_PageDown, VK_PAGEDOWN},
+    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Print, VK_PRINTSCRN},
+    {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_ScrollLock, VK_SCRLLOCK},
+    {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_SysReq, VK_SYSRQ},
     {Qt::Key_Cancel, VK_BREAK},
 };
 
 bool gAfterDeadKey = false;
 
-bool isDeadKey(int key) { return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay; }
+bool isDeadKey(int key) {
+    return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
+}
 
 }  // namespace
 
@@ -58,7 +78,8 @@ KeyInfo translateKey(const QKeyEvent& e, bool up) {
         k.scan = static_cast<UCHAR>(native - 8);
         k.fs |= KC_SCANCODE;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) k.vk = static_cast<USHORT>(VK_F1 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        k.vk = static_cast<USHORT>(VK_F1 + (key - Qt::Key_F1));
     for (const VkRow& r : kVirtualKeys)
         if (r.qt == key) k.vk = r.vk;
     if (key == Qt::Key_Tab && (m & Qt::ShiftModifier)) k.vk = VK_BACKTAB;
@@ -75,21 +96,24 @@ KeyInfo translateKey(const QKeyEvent& e, bool up) {
         return k;
     }
     QString text = e.text();
-    bool control = !text.isEmpty() && text[0].unicode() < 0x20 && key != Qt::Key_Return && key != Qt::Key_Enter &&
-                   key != Qt::Key_Tab && key != Qt::Key_Backspace && key != Qt::Key_Escape;
+    bool control = !text.isEmpty() && text[0].unicode() < 0x20 && key != Qt::Key_Return &&
+                   key != Qt::Key_Enter && key != Qt::Key_Tab && key != Qt::Key_Backspace &&
+                   key != Qt::Key_Escape;
     if (!text.isEmpty() && !control) {
         std::string b = fromQt(text.left(1));
         k.ch = static_cast<UCHAR>(b[0]);
         k.fs |= KC_CHAR;
         if (gAfterDeadKey && !up) {
-            k.fs |= text.size() == 1 && text[0].decompositionTag() != QChar::NoDecomposition ? KC_COMPOSITE
-                                                                                             : KC_INVALIDCOMP;
+            k.fs |= text.size() == 1 && text[0].decompositionTag() != QChar::NoDecomposition
+                        ? KC_COMPOSITE
+                        : KC_INVALIDCOMP;
             gAfterDeadKey = false;
         }
         if (b[0] == '?' && text[0] != QLatin1Char('?')) k.fs |= KC_INVALIDCHAR;
     } else if (key >= 0x20 && key < 0x7F) {
         // Ctrl and Alt combinations: the key's own character.
-        k.ch = static_cast<UCHAR>(key >= 'A' && key <= 'Z' && !(m & Qt::ShiftModifier) ? key + 32 : key);
+        k.ch = static_cast<UCHAR>(key >= 'A' && key <= 'Z' && !(m & Qt::ShiftModifier) ? key + 32
+                                                                                       : key);
         k.fs |= KC_CHAR;
     }
     if (k.vk == VK_NEWLINE || k.vk == VK_ENTER) {

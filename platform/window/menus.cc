@@ -62,7 +62,8 @@ void insertItem(HWND hwndMenu, const MENUITEMDEF& def, std::size_t pos) {
     QWidget* host = menuWidget(m);
     if (def.afStyle & MIS_SUBMENU) {
         it.submenu = newMenuWindow(hwndMenu, frame, def.id, false, host == nullptr);
-        for (std::size_t i = 0; i < def.submenu.size(); ++i) insertItem(it.submenu, def.submenu[i], i);
+        for (std::size_t i = 0; i < def.submenu.size(); ++i)
+            insertItem(it.submenu, def.submenu[i], i);
         m = lookup(hwndMenu);
         Window* sub = lookup(it.submenu);
         if (sub != nullptr && sub->menu->menu != nullptr) {
@@ -70,7 +71,8 @@ void insertItem(HWND hwndMenu, const MENUITEMDEF& def, std::size_t pos) {
             HWND subHandle = it.submenu;
             USHORT subId = def.id;
             QObject::connect(sub->menu->menu, &QMenu::aboutToShow, [frame, subHandle, subId] {
-                if (lookup(frame) != nullptr) dispatch(frame, WM_INITMENU, MPFROMSHORT(subId), MPFROMHWND(subHandle));
+                if (lookup(frame) != nullptr)
+                    dispatch(frame, WM_INITMENU, MPFROMSHORT(subId), MPFROMHWND(subHandle));
             });
         }
     } else if (host != nullptr) {
@@ -81,7 +83,9 @@ void insertItem(HWND hwndMenu, const MENUITEMDEF& def, std::size_t pos) {
             USHORT id = def.id;
             USHORT style = def.afStyle;
             QObject::connect(it.action, &QAction::triggered, [frame, id, style] {
-                ULONG msg = (style & MIS_HELP) ? WM_HELP : (style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
+                ULONG msg = (style & MIS_HELP)         ? WM_HELP
+                            : (style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                                                       : WM_COMMAND;
                 WinPostMsg(frame, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
             });
         }
@@ -126,7 +130,8 @@ void removeItem(Found f) {
     MenuItem it = std::move(f.menu->menu->items[f.index]);
     f.menu->menu->items.erase(f.menu->menu->items.begin() + static_cast<std::ptrdiff_t>(f.index));
     if (it.submenu != 0) {
-        if (Window* sub = lookup(it.submenu); sub != nullptr && sub->widget) sub->widget->deleteLater();
+        if (Window* sub = lookup(it.submenu); sub != nullptr && sub->widget)
+            sub->widget->deleteLater();
         WinDestroyWindow(it.submenu);
     } else if (it.action != nullptr) {
         delete it.action;
@@ -144,9 +149,12 @@ HWND buildMenu(HWND hwndFrame, const std::vector<MENUITEMDEF>& items, bool bar, 
 HWND buildSystemMenu(HWND hwndFrame) {
     HWND h = newMenuWindow(hwndFrame, hwndFrame, FID_SYSMENU, false, true);
     const MENUITEMDEF items[] = {
-        {SC_RESTORE, "~Restore", MIS_TEXT | MIS_SYSCOMMAND}, {SC_MOVE, "~Move", MIS_TEXT | MIS_SYSCOMMAND},
-        {SC_SIZE, "~Size", MIS_TEXT | MIS_SYSCOMMAND},       {SC_MINIMIZE, "Mi~nimize", MIS_TEXT | MIS_SYSCOMMAND},
-        {SC_MAXIMIZE, "Ma~ximize", MIS_TEXT | MIS_SYSCOMMAND}, {SC_HIDE, "~Hide", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_RESTORE, "~Restore", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_MOVE, "~Move", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_SIZE, "~Size", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_MINIMIZE, "Mi~nimize", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_MAXIMIZE, "Ma~ximize", MIS_TEXT | MIS_SYSCOMMAND},
+        {SC_HIDE, "~Hide", MIS_TEXT | MIS_SYSCOMMAND},
         {SC_CLOSE, "~Close\tAlt+F4", MIS_TEXT | MIS_SYSCOMMAND},
         {SC_TASKMANAGER, "~Window list", MIS_TEXT | MIS_SYSCOMMAND},
     };
@@ -166,76 +174,86 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     USHORT id = SHORT1FROMMP(mp1);
     bool deep = SHORT2FROMMP(mp1) != 0;
     switch (msg) {
-    case MM_QUERYITEMATTR: {
-        Found f = findItem(hwnd, id, deep);
-        return f.menu != nullptr ? MRFROMSHORT(f.menu->menu->items[f.index].attr & SHORT1FROMMP(mp2)) : nullptr;
-    }
-    case MM_SETITEMATTR: {
-        Found f = findItem(hwnd, id, deep);
-        if (f.menu == nullptr) return nullptr;
-        MenuItem& it = f.menu->menu->items[f.index];
-        USHORT mask = SHORT1FROMMP(mp2);
-        it.attr = static_cast<USHORT>((it.attr & ~mask) | (SHORT2FROMMP(mp2) & mask));
-        applyItem(it);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_SETITEMTEXT: {
-        Found f = findItem(hwnd, id, true);
-        if (f.menu == nullptr) return nullptr;
-        MenuItem& it = f.menu->menu->items[f.index];
-        it.text = mp2 != nullptr ? static_cast<const char*>(mp2) : "";
-        applyItem(it);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMTEXT: {
-        Found f = findItem(hwnd, id, true);
-        if (f.menu == nullptr) return nullptr;
-        return MRFROMLONG(copyOut(f.menu->menu->items[f.index].text, SHORT2FROMMP(mp1), static_cast<char*>(mp2)));
-    }
-    case MM_QUERYITEMTEXTLENGTH: {
-        Found f = findItem(hwnd, id, true);
-        return f.menu != nullptr ? MRFROMLONG(f.menu->menu->items[f.index].text.size()) : nullptr;
-    }
-    case MM_QUERYITEM: {
-        Found f = findItem(hwnd, id, deep);
-        auto* out = static_cast<MENUITEM*>(mp2);
-        if (f.menu == nullptr || out == nullptr) return nullptr;
-        const MenuItem& it = f.menu->menu->items[f.index];
-        *out = MENUITEM{static_cast<SHORT>(f.index), it.style, it.attr, it.id, it.submenu, 0};
-        return MRFROMLONG(TRUE);
-    }
-    case MM_INSERTITEM: {
-        auto* mi = static_cast<const MENUITEM*>(mp1);
-        if (mi == nullptr) return MRFROMSHORT(MIT_ERROR);
-        MENUITEMDEF def{mi->id, static_cast<const char*>(mp2), mi->afStyle, mi->afAttribute};
-        def.afStyle &= static_cast<USHORT>(~MIS_SUBMENU);  // a submenu comes as a window: not supported here
-        std::size_t pos = mi->iPosition < 0 ? m->menu->items.size() : static_cast<std::size_t>(mi->iPosition);
-        pos = std::min(pos, m->menu->items.size());
-        insertItem(hwnd, def, pos);
-        return MRFROMSHORT(pos);
-    }
-    case MM_DELETEITEM:
-    case MM_REMOVEITEM: {
-        Found f = findItem(hwnd, id, deep);
-        if (f.menu != nullptr) removeItem(f);
-        m = lookup(hwnd);
-        return MRFROMSHORT(m != nullptr ? m->menu->items.size() : 0);
-    }
-    case MM_QUERYITEMCOUNT: return MRFROMSHORT(m->menu->items.size());
-    case MM_ITEMPOSITIONFROMID: {
-        Found f = findItem(hwnd, id, false);
-        return MRFROMSHORT(f.menu != nullptr ? static_cast<SHORT>(f.index) : MIT_NONE);
-    }
-    case MM_ITEMIDFROMPOSITION: {
-        SHORT pos = static_cast<SHORT>(SHORT1FROMMP(mp1));
-        if (pos < 0 || static_cast<std::size_t>(pos) >= m->menu->items.size()) return MRFROMSHORT(MIT_ERROR);
-        return MRFROMSHORT(m->menu->items[pos].id);
-    }
-    case MM_ISITEMVALID: {
-        Found f = findItem(hwnd, id, deep);
-        return MRFROMLONG(f.menu != nullptr && !(f.menu->menu->items[f.index].attr & MIA_DISABLED));
-    }
-    default: return nullptr;
+        case MM_QUERYITEMATTR: {
+            Found f = findItem(hwnd, id, deep);
+            return f.menu != nullptr
+                       ? MRFROMSHORT(f.menu->menu->items[f.index].attr & SHORT1FROMMP(mp2))
+                       : nullptr;
+        }
+        case MM_SETITEMATTR: {
+            Found f = findItem(hwnd, id, deep);
+            if (f.menu == nullptr) return nullptr;
+            MenuItem& it = f.menu->menu->items[f.index];
+            USHORT mask = SHORT1FROMMP(mp2);
+            it.attr = static_cast<USHORT>((it.attr & ~mask) | (SHORT2FROMMP(mp2) & mask));
+            applyItem(it);
+            return MRFROMLONG(TRUE);
+        }
+        case MM_SETITEMTEXT: {
+            Found f = findItem(hwnd, id, true);
+            if (f.menu == nullptr) return nullptr;
+            MenuItem& it = f.menu->menu->items[f.index];
+            it.text = mp2 != nullptr ? static_cast<const char*>(mp2) : "";
+            applyItem(it);
+            return MRFROMLONG(TRUE);
+        }
+        case MM_QUERYITEMTEXT: {
+            Found f = findItem(hwnd, id, true);
+            if (f.menu == nullptr) return nullptr;
+            return MRFROMLONG(copyOut(f.menu->menu->items[f.index].text, SHORT2FROMMP(mp1),
+                                      static_cast<char*>(mp2)));
+        }
+        case MM_QUERYITEMTEXTLENGTH: {
+            Found f = findItem(hwnd, id, true);
+            return f.menu != nullptr ? MRFROMLONG(f.menu->menu->items[f.index].text.size())
+                                     : nullptr;
+        }
+        case MM_QUERYITEM: {
+            Found f = findItem(hwnd, id, deep);
+            auto* out = static_cast<MENUITEM*>(mp2);
+            if (f.menu == nullptr || out == nullptr) return nullptr;
+            const MenuItem& it = f.menu->menu->items[f.index];
+            *out = MENUITEM{static_cast<SHORT>(f.index), it.style, it.attr, it.id, it.submenu, 0};
+            return MRFROMLONG(TRUE);
+        }
+        case MM_INSERTITEM: {
+            auto* mi = static_cast<const MENUITEM*>(mp1);
+            if (mi == nullptr) return MRFROMSHORT(MIT_ERROR);
+            MENUITEMDEF def{mi->id, static_cast<const char*>(mp2), mi->afStyle, mi->afAttribute};
+            def.afStyle &= static_cast<USHORT>(
+                ~MIS_SUBMENU);  // a submenu comes as a window: not supported here
+            std::size_t pos =
+                mi->iPosition < 0 ? m->menu->items.size() : static_cast<std::size_t>(mi->iPosition);
+            pos = std::min(pos, m->menu->items.size());
+            insertItem(hwnd, def, pos);
+            return MRFROMSHORT(pos);
+        }
+        case MM_DELETEITEM:
+        case MM_REMOVEITEM: {
+            Found f = findItem(hwnd, id, deep);
+            if (f.menu != nullptr) removeItem(f);
+            m = lookup(hwnd);
+            return MRFROMSHORT(m != nullptr ? m->menu->items.size() : 0);
+        }
+        case MM_QUERYITEMCOUNT:
+            return MRFROMSHORT(m->menu->items.size());
+        case MM_ITEMPOSITIONFROMID: {
+            Found f = findItem(hwnd, id, false);
+            return MRFROMSHORT(f.menu != nullptr ? static_cast<SHORT>(f.index) : MIT_NONE);
+        }
+        case MM_ITEMIDFROMPOSITION: {
+            SHORT pos = static_cast<SHORT>(SHORT1FROMMP(mp1));
+            if (pos < 0 || static_cast<std::size_t>(pos) >= m->menu->items.size())
+                return MRFROMSHORT(MIT_ERROR);
+            return MRFROMSHORT(m->menu->items[pos].id);
+        }
+        case MM_ISITEMVALID: {
+            Found f = findItem(hwnd, id, deep);
+            return MRFROMLONG(f.menu != nullptr &&
+                              !(f.menu->menu->items[f.index].attr & MIA_DISABLED));
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -244,7 +262,8 @@ bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
     if (w == nullptr || w->accel == 0) return false;
     std::vector<ACCEL> table;
     if (!accelTable(w->accel, &table)) return false;
-    const USHORT mods = fs & (KC_SHIFT | KC_CTRL | KC_ALT);  // same bits as AF_SHIFT, AF_CONTROL, AF_ALT
+    const USHORT mods =
+        fs & (KC_SHIFT | KC_CTRL | KC_ALT);  // same bits as AF_SHIFT, AF_CONTROL, AF_ALT
     for (const ACCEL& a : table) {
         USHORT want = a.fs & (AF_SHIFT | AF_CONTROL | AF_ALT);
         bool match = false;
@@ -257,14 +276,17 @@ bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
         }
         if (!match) continue;
         if (a.fs & AF_SYSCOMMAND) {
-            WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd),
+                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         } else if (a.fs & AF_HELP) {
-            WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd),
+                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         } else {
             // A command whose menu item is disabled is not given.
             int attr = w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
             if (attr >= 0 && (attr & MIA_DISABLED)) return true;
-            WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd),
+                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         }
         return true;
     }
@@ -273,9 +295,14 @@ bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
 
 namespace {
 
+HWND gLastFocusLost = 0;
+
 class KeyFilter : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
+            if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
+        }
         if (e->type() == QEvent::KeyRelease) last_ = nullptr;  // the next press is a new event
         if (e->type() != QEvent::KeyPress || e == last_) return false;
         last_ = e;
@@ -289,20 +316,26 @@ public:
         KeyInfo k = translateKey(*ke, false);
         if (t->kind == Kind::Frame && translateAccel(top, k.fs, k.ch, k.vk)) return true;
         if (k.vk == VK_F1 && (k.fs & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
-            HWND focus = handleOfWidget(QApplication::focusWidget());
+            HWND focus = handleOfWidget(widget);  // the window the key goes to
             Window* f = lookup(focus);
             if (helpRequest(top, f != nullptr && focus != top ? f->id : 0)) return true;
         }
         return false;
     }
 
-private:
+  private:
     QEvent* last_ = nullptr;
 };
 
 }  // namespace
 
-void installKeyFilter() { qApp->installEventFilter(new KeyFilter); }
+HWND lastFocusLost() {
+    return lookup(gLastFocusLost) != nullptr ? gLastFocusLost : 0;
+}
+
+void installKeyFilter() {
+    qApp->installEventFilter(new KeyFilter);
+}
 
 }  // namespace winimpl
 
@@ -313,14 +346,16 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE_W hmod, ULONG idMenu) {
     std::vector<MENUITEMDEF> items;
     if (w == nullptr || w->kind != Kind::Frame || !findMenuTemplate(hmod, idMenu, &items)) return 0;
     if (w->menuBar != 0) {
-        if (Window* old = lookup(w->menuBar); old != nullptr && old->widget) old->widget->deleteLater();
+        if (Window* old = lookup(w->menuBar); old != nullptr && old->widget)
+            old->widget->deleteLater();
         WinDestroyWindow(w->menuBar);
     }
     HWND bar = buildMenu(hwndFrame, items, true, FID_MENU);
     w = lookup(hwndFrame);
     w->menuBar = bar;
     if (Window* m = lookup(bar); m != nullptr && m->menu->bar != nullptr)
-        if (auto* grid = w->widget->layout()) static_cast<QGridLayout*>(grid)->addWidget(m->menu->bar, 0, 0, 1, 2);
+        if (auto* grid = w->widget->layout())
+            static_cast<QGridLayout*>(grid)->addWidget(m->menu->bar, 0, 0, 1, 2);
     return bar;
 }
 
@@ -335,12 +370,14 @@ BOOL WinEnableMenuItem(HWND hwndMenu, USHORT id, BOOL fEnable) {
 }
 
 BOOL WinIsMenuItemChecked(HWND hwndMenu, USHORT id) {
-    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_CHECKED)) != nullptr;
+    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
+                      MPFROMSHORT(MIA_CHECKED)) != nullptr;
 }
 
 BOOL WinIsMenuItemEnabled(HWND hwndMenu, USHORT id) {
     if (menuItemAttr(hwndMenu, id) < 0) return FALSE;
-    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_DISABLED)) == nullptr;
+    return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
+                      MPFROMSHORT(MIA_DISABLED)) == nullptr;
 }
 
 BOOL WinSetMenuItemText(HWND hwndMenu, USHORT id, PCSZ text) {

@@ -25,19 +25,20 @@ constexpr SHORT MIT_ERROR = -1;
 
 // Menu messages. Where mp1 is MPFROM2SHORT(id, fIncludeSubmenus), items are
 // looked up by id, in submenus too when the second word is TRUE.
-constexpr ULONG MM_INSERTITEM = 0x0180;     ///< mp1 MENUITEM*, mp2 text; returns the position
-constexpr ULONG MM_DELETEITEM = 0x0181;     ///< mp1 id, submenus
-constexpr ULONG MM_QUERYITEM = 0x0182;      ///< mp1 id, submenus; mp2 MENUITEM*
+constexpr ULONG MM_INSERTITEM = 0x0180;  ///< mp1 MENUITEM*, mp2 text; returns the position
+constexpr ULONG MM_DELETEITEM = 0x0181;  ///< mp1 id, submenus
+constexpr ULONG MM_QUERYITEM = 0x0182;   ///< mp1 id, submenus; mp2 MENUITEM*
 constexpr ULONG MM_SETITEM = 0x0183;
 constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
 constexpr ULONG MM_REMOVEITEM = 0x0188;
 constexpr ULONG MM_QUERYITEMTEXT = 0x018B;  ///< mp1 id, max length; mp2 buffer; returns the length
 constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018C;
-constexpr ULONG MM_SETITEMTEXT = 0x018E;    ///< mp1 id; mp2 text
+constexpr ULONG MM_SETITEMTEXT = 0x018E;  ///< mp1 id; mp2 text
 constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018F;
 constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
-constexpr ULONG MM_QUERYITEMATTR = 0x0191;  ///< mp1 id, submenus; mp2 mask; returns attributes & mask
-constexpr ULONG MM_SETITEMATTR = 0x0192;    ///< mp1 id, submenus; mp2 MPFROM2SHORT(mask, values)
+constexpr ULONG MM_QUERYITEMATTR =
+    0x0191;                               ///< mp1 id, submenus; mp2 mask; returns attributes & mask
+constexpr ULONG MM_SETITEMATTR = 0x0192;  ///< mp1 id, submenus; mp2 MPFROM2SHORT(mask, values)
 constexpr ULONG MM_ISITEMVALID = 0x0193;
 
 struct MENUITEM {

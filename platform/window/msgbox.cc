@@ -22,16 +22,28 @@ struct ButtonDef {
 
 std::vector<ButtonDef> buttonsFor(ULONG style) {
     switch (style & 0x000F) {
-    case MB_OKCANCEL: return {{MBID_OK, QMessageBox::Ok}, {MBID_CANCEL, QMessageBox::Cancel}};
-    case MB_RETRYCANCEL: return {{MBID_RETRY, QMessageBox::Retry}, {MBID_CANCEL, QMessageBox::Cancel}};
-    case MB_ABORTRETRYIGNORE:
-        return {{MBID_ABORT, QMessageBox::Abort}, {MBID_RETRY, QMessageBox::Retry}, {MBID_IGNORE, QMessageBox::Ignore}};
-    case MB_YESNO: return {{MBID_YES, QMessageBox::Yes}, {MBID_NO, QMessageBox::No}};
-    case MB_YESNOCANCEL: return {{MBID_YES, QMessageBox::Yes}, {MBID_NO, QMessageBox::No}, {MBID_CANCEL, QMessageBox::Cancel}};
-    case MB_CANCEL: return {{MBID_CANCEL, QMessageBox::Cancel}};
-    case MB_ENTER: return {{MBID_ENTER, QMessageBox::NoButton}};
-    case MB_ENTERCANCEL: return {{MBID_ENTER, QMessageBox::NoButton}, {MBID_CANCEL, QMessageBox::Cancel}};
-    default: return {{MBID_OK, QMessageBox::Ok}};
+        case MB_OKCANCEL:
+            return {{MBID_OK, QMessageBox::Ok}, {MBID_CANCEL, QMessageBox::Cancel}};
+        case MB_RETRYCANCEL:
+            return {{MBID_RETRY, QMessageBox::Retry}, {MBID_CANCEL, QMessageBox::Cancel}};
+        case MB_ABORTRETRYIGNORE:
+            return {{MBID_ABORT, QMessageBox::Abort},
+                    {MBID_RETRY, QMessageBox::Retry},
+                    {MBID_IGNORE, QMessageBox::Ignore}};
+        case MB_YESNO:
+            return {{MBID_YES, QMessageBox::Yes}, {MBID_NO, QMessageBox::No}};
+        case MB_YESNOCANCEL:
+            return {{MBID_YES, QMessageBox::Yes},
+                    {MBID_NO, QMessageBox::No},
+                    {MBID_CANCEL, QMessageBox::Cancel}};
+        case MB_CANCEL:
+            return {{MBID_CANCEL, QMessageBox::Cancel}};
+        case MB_ENTER:
+            return {{MBID_ENTER, QMessageBox::NoButton}};
+        case MB_ENTERCANCEL:
+            return {{MBID_ENTER, QMessageBox::NoButton}, {MBID_CANCEL, QMessageBox::Cancel}};
+        default:
+            return {{MBID_OK, QMessageBox::Ok}};
     }
 }
 
@@ -45,18 +57,29 @@ ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ text, PCSZ title, USHORT, ULONG f
     box.setWindowTitle(toQt(title != nullptr ? title : "Error"));
     box.setText(toQt(text != nullptr ? text : ""));
     switch (flStyle & 0x00F0) {
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONASTERISK:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MB_ICONHAND:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     std::vector<ButtonDef> defs = buttonsFor(flStyle);
     std::vector<std::pair<QAbstractButton*, ULONG>> buttons;
     for (const ButtonDef& d : defs) {
         QAbstractButton* b = d.standard != QMessageBox::NoButton
                                  ? static_cast<QAbstractButton*>(box.addButton(d.standard))
-                                 : static_cast<QAbstractButton*>(box.addButton(QStringLiteral("Enter"), QMessageBox::AcceptRole));
+                                 : static_cast<QAbstractButton*>(box.addButton(
+                                       QStringLiteral("Enter"), QMessageBox::AcceptRole));
         buttons.emplace_back(b, d.id);
         if (d.id == MBID_CANCEL) box.setEscapeButton(b);
     }
@@ -92,9 +115,13 @@ ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ text, PCSZ title, USHORT, ULONG f
 
 BOOL WinAlarm(HWND, ULONG rgfType) {
     switch (rgfType) {
-    case WA_WARNING: return DosBeep(880, 100) == 0 ? TRUE : FALSE;
-    case WA_NOTE: return DosBeep(440, 100) == 0 ? TRUE : FALSE;
-    case WA_ERROR: return DosBeep(220, 250) == 0 ? TRUE : FALSE;
-    default: return FALSE;
+        case WA_WARNING:
+            return DosBeep(880, 100) == 0 ? TRUE : FALSE;
+        case WA_NOTE:
+            return DosBeep(440, 100) == 0 ? TRUE : FALSE;
+        case WA_ERROR:
+            return DosBeep(220, 250) == 0 ? TRUE : FALSE;
+        default:
+            return FALSE;
     }
 }

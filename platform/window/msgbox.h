@@ -45,7 +45,8 @@ constexpr ULONG MBID_ERROR = 0xFFFF;
 /// every window of the program and stays on top) and returns the MBID_* of the
 /// button pressed; Esc gives MBID_CANCEL where a Cancel button exists.
 /// Text and title are in the code page; a null title shows "Error".
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ title, USHORT idWindow, ULONG flStyle);
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ text, PCSZ title, USHORT idWindow,
+                    ULONG flStyle);
 
 constexpr ULONG WA_WARNING = 0;
 constexpr ULONG WA_NOTE = 1;

@@ -58,7 +58,8 @@ HPS beginOn(HWND hwnd, HPS hps, bool clip, PRECTL prcl) {
     QRect r = clip && p.inPaintEvent ? p.updateRect : QRect(QPoint(0, 0), p.backing->size());
     if (clip && p.inPaintEvent) p.painter->setClipRect(r);
     LONG h = p.backing->height();
-    if (prcl != nullptr) *prcl = RECTL{r.x(), h - (r.y() + r.height()), r.x() + r.width(), h - r.y()};
+    if (prcl != nullptr)
+        *prcl = RECTL{r.x(), h - (r.y() + r.height()), r.x() + r.width(), h - r.y()};
     bool own = hps == 0;
     if (own) {
         hps = GpiCreatePainterPS(p.painter.get(), p.backing->width(), h);
@@ -135,7 +136,9 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     return result;
 }
 
-BOOL WinEndPaint(HPS hps) { return endOn(hps); }
+BOOL WinEndPaint(HPS hps) {
+    return endOn(hps);
+}
 
 HPS WinGetPS(HWND hwnd) {
     if (hwnd == HWND_DESKTOP) {
@@ -148,7 +151,8 @@ HPS WinGetPS(HWND hwnd) {
             snap->image.fill(Qt::black);
         }
         snap->painter = std::make_unique<QPainter>(&snap->image);
-        HPS hps = GpiCreatePainterPS(snap->painter.get(), snap->image.width(), snap->image.height());
+        HPS hps =
+            GpiCreatePainterPS(snap->painter.get(), snap->image.width(), snap->image.height());
         if (hps == 0) return 0;
         spaces()[hps] = PsInfo{HWND_DESKTOP, true, true};
         desktops()[hps] = std::move(snap);
@@ -157,7 +161,24 @@ HPS WinGetPS(HWND hwnd) {
     return beginOn(hwnd, 0, false, nullptr);
 }
 
-BOOL WinReleasePS(HPS hps) { return endOn(hps); }
+BOOL WinReleasePS(HPS hps) {
+    return endOn(hps);
+}
+
+HDC WinOpenWindowDC(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || !isGuiThread()) return 0;
+    if (w->hdc != 0) return w->hdc;
+    w->hdc = GpiCreateWidgetDC(w->widget);
+    QPointer<QWidget> widget = w->widget;
+    // Called from any thread: the repaint request travels to the window's thread.
+    GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
+        if (widget)
+            QMetaObject::invokeMethod(
+                widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
+    });
+    return w->hdc;
+}
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     Window* w = lookup(hwnd);
@@ -202,12 +223,17 @@ static QRect deviceRect(HPS hps, const RECTL& r) {
     return GpiQtRect(r, size.cy);
 }
 
-LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd) {
+LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LONG clrBack,
+                 ULONG flCmd) {
     QPainter* painter = GpiQueryPainter(hps);
     if (painter == nullptr || text == nullptr || prcl == nullptr) return 0;
     QString s = toQt(text, cchText < 0 ? -1 : cchText);
-    int flags = (flCmd & DT_CENTER) ? Qt::AlignHCenter : (flCmd & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
-    flags |= (flCmd & DT_VCENTER) ? Qt::AlignVCenter : (flCmd & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+    int flags = (flCmd & DT_CENTER)  ? Qt::AlignHCenter
+                : (flCmd & DT_RIGHT) ? Qt::AlignRight
+                                     : Qt::AlignLeft;
+    flags |= (flCmd & DT_VCENTER)  ? Qt::AlignVCenter
+             : (flCmd & DT_BOTTOM) ? Qt::AlignBottom
+                                   : Qt::AlignTop;
     if (flCmd & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (flCmd & DT_MNEMONIC) {
         s.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -236,14 +262,20 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LO
     return static_cast<LONG>(s.size());
 }
 
-BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack, ULONG fl) {
+BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
+                   ULONG fl) {
     QPainter* painter = GpiQueryPainter(hps);
     if (painter == nullptr || prcl == nullptr) return FALSE;
     QRect r = deviceRect(hps, *prcl);
-    if (fl & DB_INTERIOR) painter->fillRect(r.adjusted(cx, cy, -cx, -cy), GpiColorFromIndex(hps, clrBack));
+    if (fl & DB_INTERIOR)
+        painter->fillRect(r.adjusted(cx, cy, -cx, -cy), GpiColorFromIndex(hps, clrBack));
     QColor light = GpiColorFromIndex(hps, CLR_WHITE), dark = GpiColorFromIndex(hps, CLR_DARKGRAY);
-    QColor topLeft = (fl & DB_RAISED) ? light : (fl & DB_DEPRESSED) ? dark : GpiColorFromIndex(hps, clrFore);
-    QColor bottomRight = (fl & DB_RAISED) ? dark : (fl & DB_DEPRESSED) ? light : GpiColorFromIndex(hps, clrFore);
+    QColor topLeft = (fl & DB_RAISED)      ? light
+                     : (fl & DB_DEPRESSED) ? dark
+                                           : GpiColorFromIndex(hps, clrFore);
+    QColor bottomRight = (fl & DB_RAISED)      ? dark
+                         : (fl & DB_DEPRESSED) ? light
+                                               : GpiColorFromIndex(hps, clrFore);
     painter->fillRect(QRect(r.left(), r.top(), r.width(), cy), topLeft);
     painter->fillRect(QRect(r.left(), r.top(), cx, r.height()), topLeft);
     painter->fillRect(QRect(r.left(), r.bottom() - cy + 1, r.width(), cy), bottomRight);

@@ -20,16 +20,25 @@ bool gOverride = false;
 
 Qt::CursorShape shapeOf(HPOINTER id) {
     switch (id) {
-    case SPTR_TEXT: return Qt::IBeamCursor;
-    case SPTR_WAIT: return Qt::WaitCursor;
-    case SPTR_SIZE:
-    case SPTR_MOVE: return Qt::SizeAllCursor;
-    case SPTR_SIZENWSE: return Qt::SizeFDiagCursor;
-    case SPTR_SIZENESW: return Qt::SizeBDiagCursor;
-    case SPTR_SIZEWE: return Qt::SizeHorCursor;
-    case SPTR_SIZENS: return Qt::SizeVerCursor;
-    case SPTR_ILLEGAL: return Qt::ForbiddenCursor;
-    default: return Qt::ArrowCursor;
+        case SPTR_TEXT:
+            return Qt::IBeamCursor;
+        case SPTR_WAIT:
+            return Qt::WaitCursor;
+        case SPTR_SIZE:
+        case SPTR_MOVE:
+            return Qt::SizeAllCursor;
+        case SPTR_SIZENWSE:
+            return Qt::SizeFDiagCursor;
+        case SPTR_SIZENESW:
+            return Qt::SizeBDiagCursor;
+        case SPTR_SIZEWE:
+            return Qt::SizeHorCursor;
+        case SPTR_SIZENS:
+            return Qt::SizeVerCursor;
+        case SPTR_ILLEGAL:
+            return Qt::ForbiddenCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 }  // namespace
@@ -60,7 +69,8 @@ HWND WinWindowFromPoint(HWND hwndParent, const POINTL* pptl, BOOL fChildren) {
         for (int guard = 0; guard < 64 && h != 0; ++guard) {
             Window* w = lookup(h);
             if (w == nullptr) return 0;
-            HWND parent = w->kind == Kind::Frame || w->kind == Kind::Dialog ? HWND_DESKTOP : w->parent;
+            HWND parent =
+                w->kind == Kind::Frame || w->kind == Kind::Dialog ? HWND_DESKTOP : w->parent;
             if (parent == hwndParent) return h;
             h = parent;
         }
@@ -85,7 +95,9 @@ HWND WinQueryCapture(HWND) {
     return g != nullptr ? handleOfWidget(g) : 0;
 }
 
-HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL) { return id >= 1 && id <= 30 ? static_cast<HPOINTER>(id) : 0; }
+HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL) {
+    return id >= 1 && id <= 30 ? static_cast<HPOINTER>(id) : 0;
+}
 
 BOOL WinSetPointer(HWND, HPOINTER hptr) {
     if (!isGuiThread()) return FALSE;
@@ -98,7 +110,8 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
     else
         return FALSE;
     if (hptr == SPTR_ARROW) {
-        while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::restoreOverrideCursor();
         gOverride = false;
     } else if (gOverride) {
         QGuiApplication::changeOverrideCursor(cursor);
@@ -110,9 +123,12 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
     return TRUE;
 }
 
-HPOINTER WinQueryPointer(HWND) { return gCurrent; }
+HPOINTER WinQueryPointer(HWND) {
+    return gCurrent;
+}
 
-HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot, LONG yHot) {
+HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot,
+                                  LONG yHot) {
     if (rows == nullptr || width <= 0 || height <= 0 || width > 256 || height > 256) return 0;
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

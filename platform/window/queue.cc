@@ -65,7 +65,7 @@ void buryDead() {
 }  // namespace
 
 class Pump : public QObject {
-public:
+  public:
     explicit Pump(const std::shared_ptr<ThreadQueue>& q) : q_(q) {}
     bool event(QEvent* e) override {
         if (e->type() != kWakeEvent) return QObject::event(e);
@@ -80,7 +80,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::weak_ptr<ThreadQueue> q_;
 };
 
@@ -150,14 +150,16 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) { WinShutdownSession(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager&) { WinShutdownSession(); });
     installKeyFilter();
     registerControlClasses();
 }
 
 ULONG tickCount() {
-    return static_cast<ULONG>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count());
+    return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - kStart)
+                                  .count());
 }
 
 std::shared_ptr<ThreadQueue> currentQueue(bool create) {
@@ -199,7 +201,8 @@ void serviceSends(ThreadQueue& q) {
             r = q.sends.front();
             q.sends.pop_front();
         }
-        MRESULT result = lookup(r->hwnd) != nullptr ? dispatch(r->hwnd, r->msg, r->mp1, r->mp2) : nullptr;
+        MRESULT result =
+            lookup(r->hwnd) != nullptr ? dispatch(r->hwnd, r->msg, r->mp1, r->mp2) : nullptr;
         auto reply = r->replyTo;
         std::lock_guard lock(reply->m);
         r->result = result;
@@ -231,7 +234,9 @@ HAB WinInitialize(ULONG) {
     return next++;
 }
 
-BOOL WinTerminate(HAB) { return TRUE; }
+BOOL WinTerminate(HAB) {
+    return TRUE;
+}
 
 HMQ WinCreateMsgQueue(HAB hab, LONG) {
     if (tlsQueue) return 0;  // one queue per thread
@@ -318,7 +323,8 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
     return dispatch(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
-static BOOL postTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+static BOOL postTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG msg, MPARAM mp1,
+                   MPARAM mp2) {
     if (!q) return FALSE;
     std::lock_guard lock(q->m);
     if (!q->open) return FALSE;
@@ -376,7 +382,8 @@ HMQ WinQueryQueue(HAB) {
 void WinShutdownSession() {
     for (HWND h : allWindows()) {
         Window* w = lookup(h);
-        if (w != nullptr && w->kind == Kind::Frame && w->client != 0) WinSendMsg(w->client, WM_SAVEAPPLICATION, nullptr, nullptr);
+        if (w != nullptr && w->kind == Kind::Frame && w->client != 0)
+            WinSendMsg(w->client, WM_SAVEAPPLICATION, nullptr, nullptr);
     }
     std::vector<std::shared_ptr<ThreadQueue>> queues;
     {

@@ -18,7 +18,8 @@ HSWITCH gNext = 1;
 void showTitle(const SWCNTRL& s) {
     Window* w = lookup(s.hwnd);
     if (w != nullptr && w->kind == Kind::Frame && w->widget && !(w->frameFlags & FCF_TITLEBAR))
-        w->widget->setWindowTitle(toQt(std::string(s.szSwtitle, strnlen(s.szSwtitle, sizeof s.szSwtitle))));
+        w->widget->setWindowTitle(
+            toQt(std::string(s.szSwtitle, strnlen(s.szSwtitle, sizeof s.szSwtitle))));
 }
 }  // namespace
 

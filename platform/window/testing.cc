@@ -30,11 +30,11 @@ struct QtKey {
     int key;
 };
 constexpr QtKey kKeys[] = {
-    {VK_BACKSPACE, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_BACKTAB, Qt::Key_Backtab},
-    {VK_NEWLINE, Qt::Key_Return},      {VK_ENTER, Qt::Key_Enter},   {VK_PAUSE, Qt::Key_Pause},
-    {VK_ESC, Qt::Key_Escape},          {VK_SPACE, Qt::Key_Space},   {VK_PAGEUP, Qt::Key_PageUp},
-    {VK_PAGEDOWN, Qt::Key_PageDown},   {VK_END, Qt::Key_End},       {VK_HOME, Qt::Key_Home},
-    {VK_LEFT, Qt::Key_Left},           {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
+    {VK_BACKSPACE, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},         {VK_BACKTAB, Qt::Key_Backtab},
+    {VK_NEWLINE, Qt::Key_Return},      {VK_ENTER, Qt::Key_Enter},     {VK_PAUSE, Qt::Key_Pause},
+    {VK_ESC, Qt::Key_Escape},          {VK_SPACE, Qt::Key_Space},     {VK_PAGEUP, Qt::Key_PageUp},
+    {VK_PAGEDOWN, Qt::Key_PageDown},   {VK_END, Qt::Key_End},         {VK_HOME, Qt::Key_Home},
+    {VK_LEFT, Qt::Key_Left},           {VK_UP, Qt::Key_Up},           {VK_RIGHT, Qt::Key_Right},
     {VK_DOWN, Qt::Key_Down},           {VK_PRINTSCRN, Qt::Key_Print}, {VK_INSERT, Qt::Key_Insert},
     {VK_DELETE, Qt::Key_Delete},
 };
@@ -113,16 +113,37 @@ BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y) {
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (msg) {
-    case WM_BUTTON1DOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
-    case WM_BUTTON1UP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
-    case WM_BUTTON1DBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
-    case WM_BUTTON2DOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
-    case WM_BUTTON2UP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
-    case WM_BUTTON2DBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::RightButton; break;
-    case WM_MOUSEMOVE: break;
-    default: return FALSE;
+        case WM_BUTTON1DOWN:
+            type = QEvent::MouseButtonPress;
+            button = Qt::LeftButton;
+            break;
+        case WM_BUTTON1UP:
+            type = QEvent::MouseButtonRelease;
+            button = Qt::LeftButton;
+            break;
+        case WM_BUTTON1DBLCLK:
+            type = QEvent::MouseButtonDblClick;
+            button = Qt::LeftButton;
+            break;
+        case WM_BUTTON2DOWN:
+            type = QEvent::MouseButtonPress;
+            button = Qt::RightButton;
+            break;
+        case WM_BUTTON2UP:
+            type = QEvent::MouseButtonRelease;
+            button = Qt::RightButton;
+            break;
+        case WM_BUTTON2DBLCLK:
+            type = QEvent::MouseButtonDblClick;
+            button = Qt::RightButton;
+            break;
+        case WM_MOUSEMOVE:
+            break;
+        default:
+            return FALSE;
     }
-    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent e(type, local, q->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(q, &e);
     return TRUE;

@@ -11,40 +11,58 @@ using namespace winimpl;
 namespace {
 
 class Tracker : public QObject {
-public:
-    Tracker(TRACKINFO* ti, QEventLoop* loop) : ti_(ti), start_(ti->rclTrack), loop_(loop), origin_(QCursor::pos()) {}
+  public:
+    Tracker(TRACKINFO* ti, QEventLoop* loop)
+        : ti_(ti), start_(ti->rclTrack), loop_(loop), origin_(QCursor::pos()) {}
     bool accepted = false;
 
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::MouseMove: {
-            QPoint d = static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - origin_;
-            moveTo(start_, d.x(), -d.y());
-            return true;
-        }
-        case QEvent::MouseButtonRelease: finish(true); return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: return true;
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            RECTL now = ti_->rclTrack;
-            switch (k->key()) {
-            case Qt::Key_Left: moveTo(now, -ti_->cxKeyboard, 0); break;
-            case Qt::Key_Right: moveTo(now, ti_->cxKeyboard, 0); break;
-            case Qt::Key_Up: moveTo(now, 0, ti_->cyKeyboard); break;
-            case Qt::Key_Down: moveTo(now, 0, -ti_->cyKeyboard); break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter: finish(true); break;
-            case Qt::Key_Escape: finish(false); break;
-            default: break;
+            case QEvent::MouseMove: {
+                QPoint d = static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - origin_;
+                moveTo(start_, d.x(), -d.y());
+                return true;
             }
-            return true;
-        }
-        default: return false;
+            case QEvent::MouseButtonRelease:
+                finish(true);
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            case QEvent::KeyPress: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                RECTL now = ti_->rclTrack;
+                switch (k->key()) {
+                    case Qt::Key_Left:
+                        moveTo(now, -ti_->cxKeyboard, 0);
+                        break;
+                    case Qt::Key_Right:
+                        moveTo(now, ti_->cxKeyboard, 0);
+                        break;
+                    case Qt::Key_Up:
+                        moveTo(now, 0, ti_->cyKeyboard);
+                        break;
+                    case Qt::Key_Down:
+                        moveTo(now, 0, -ti_->cyKeyboard);
+                        break;
+                    case Qt::Key_Return:
+                    case Qt::Key_Enter:
+                        finish(true);
+                        break;
+                    case Qt::Key_Escape:
+                        finish(false);
+                        break;
+                    default:
+                        break;
+                }
+                return true;
+            }
+            default:
+                return false;
         }
     }
 
-private:
+  private:
     void moveTo(const RECTL& from, LONG dx, LONG dy) {
         RECTL r = from;
         ULONG fs = ti_->fs;

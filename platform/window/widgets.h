@@ -13,10 +13,10 @@ namespace winimpl {
 /// The widget of a window of a registered class: its Qt events become
 /// messages to the window's procedure.
 class ClientWidget : public QWidget {
-public:
+  public:
     explicit ClientWidget(QWidget* parent);
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -31,25 +31,26 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key for the procedure
 
-private:
+  private:
     MRESULT send(ULONG msg, MPARAM mp1, MPARAM mp2);
     void mouse(QMouseEvent* e, ULONG msg1, ULONG msg2, ULONG msg3);
 };
 
 /// The top-level widget of a frame: menu bar, client, scroll bars.
 class FrameWidget : public QWidget {
-public:
+  public:
     FrameWidget();
     QGridLayout* grid() const { return grid_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
 
-private:
+  private:
     QGridLayout* grid_;
 };
 

@@ -116,6 +116,9 @@ LONG WinQuerySysColor(HWND hwndDesktop, LONG clr, LONG reserved);
 /// *prclPaint receives the rectangle to redraw. hps NULLHANDLE: a new space.
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
+/// The window's device context (one per window, freed with the window):
+/// character video spaces associate with it; their writes repaint the window.
+HDC WinOpenWindowDC(HWND hwnd);
 /// A space for drawing outside WM_PAINT; shown when it is released.
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
@@ -139,14 +142,17 @@ constexpr ULONG DT_WORDBREAK = 0x4000;
 constexpr ULONG DT_ERASERECT = 0x8000;
 /// Draws cchText characters (-1: up to the NUL) in the rectangle; returns the
 /// characters drawn. DT_QUERYEXTENT stores the text's extent in *prcl instead.
-LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd);
+LONG WinDrawText(HPS hps, LONG cchText, PCSZ text, PRECTL prcl, LONG clrFore, LONG clrBack,
+                 ULONG flCmd);
 constexpr ULONG DB_PATCOPY = 0x0000;
 constexpr ULONG DB_STANDARD = 0x0100;
 constexpr ULONG DB_INTERIOR = 0x0200;
 constexpr ULONG DB_DEPRESSED = 0x0400;
 constexpr ULONG DB_RAISED = 0x0800;
-/// Draws a border cx, cy wide inside the rectangle in clrFore; DB_INTERIOR fills the inside with clrBack.
-BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack, ULONG fl);
+/// Draws a border cx, cy wide inside the rectangle in clrFore; DB_INTERIOR fills the inside with
+/// clrBack.
+BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, LONG clrBack,
+                   ULONG fl);
 
 // --- Timers ------------------------------------------------------------------------------
 /// Starts (or restarts) timer id of a window: WM_TIMER every timeout ms. Returns id.
@@ -178,7 +184,8 @@ BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptr);
 HPOINTER WinQueryPointer(HWND hwndDesktop);
 /// A program's own pointer from a picture: rows of width characters, '.' clear,
 /// 'X' black, 'O' white; the hot spot counts from the lower-left corner.
-HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot, LONG yHot);
+HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot,
+                                  LONG yHot);
 BOOL WinDestroyPointer(HPOINTER hptr);
 
 // --- Tracking -------------------------------------------------------------------------------

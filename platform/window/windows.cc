@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/qt_bridge.h"
 #include "platform/window/internal.h"
 #include "platform/window/widgets.h"
 
@@ -24,7 +25,9 @@ Classes& classes() {
     return c;
 }
 
-bool ownThread(const Window& w) { return w.queue && w.queue->thread == std::this_thread::get_id(); }
+bool ownThread(const Window& w) {
+    return w.queue && w.queue->thread == std::this_thread::get_id();
+}
 
 /// A window that the calling thread may change.
 Window* local(HWND hwnd) {
@@ -74,8 +77,9 @@ void notifyOwner(HWND hwnd, USHORT code, MPARAM mp2) {
     WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), mp2);
 }
 
-HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG style, LONG x, LONG y, LONG cx,
-                  LONG cy, HWND owner, ULONG id, PVOID ctlData, QWidget* parentWidget, bool placeByCoords) {
+HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG style, LONG x, LONG y,
+                  LONG cx, LONG cy, HWND owner, ULONG id, PVOID ctlData, QWidget* parentWidget,
+                  bool placeByCoords) {
     if (cls == nullptr) return 0;
     ClassInfo ci{};
     if (!findClass(cls, &ci)) return 0;
@@ -103,7 +107,8 @@ HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG styl
     HWND h = allocate(std::move(rec));
     if (h == 0) return 0;
     if (raw->kind != Kind::Object) {
-        QWidget* widget = isControl ? createControlWidget(*raw, parentWidget, ctlData) : new ClientWidget(parentWidget);
+        QWidget* widget = isControl ? createControlWidget(*raw, parentWidget, ctlData)
+                                    : new ClientWidget(parentWidget);
         if (widget == nullptr) {
             release(h);
             return 0;
@@ -118,7 +123,8 @@ HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG styl
         if (style & WS_DISABLED) widget->setEnabled(false);
     }
     if (parentRec != nullptr) parentRec->children.insert(parentRec->children.begin(), h);
-    CREATESTRUCT cs{nullptr, ctlData, id, HWND_TOP, owner, cy, cx, y, x, style, text, cls, hwndParent};
+    CREATESTRUCT cs{nullptr, ctlData, id,    HWND_TOP, owner, cy,        cx,
+                    y,       x,       style, text,     cls,   hwndParent};
     if (dispatch(h, WM_CREATE, ctlData, &cs) != nullptr) {
         WinDestroyWindow(h);
         return 0;
@@ -149,6 +155,8 @@ static void destroyTree(HWND hwnd) {
         w->dismissed = true;
         w->dlgLoop->quit();
     }
+    if (w->hdc != 0) GpiDestroyWidgetDC(w->hdc);
+    w->hdc = 0;
     HWND parent = w->parent;
     release(hwnd);
     if (Window* p = lookup(parent)) {
@@ -168,10 +176,12 @@ BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG classStyle, ULONG c
     return TRUE;
 }
 
-HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
-                     HWND hwndOwner, HWND, ULONG id, PVOID ctlData, PVOID) {
-    if (hwndParent != HWND_DESKTOP && hwndParent != HWND_OBJECT && lookup(hwndParent) == nullptr) return 0;
-    return createWindow(hwndParent, className, text, style, x, y, cx, cy, hwndOwner, id, ctlData, nullptr, true);
+HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y,
+                     LONG cx, LONG cy, HWND hwndOwner, HWND, ULONG id, PVOID ctlData, PVOID) {
+    if (hwndParent != HWND_DESKTOP && hwndParent != HWND_OBJECT && lookup(hwndParent) == nullptr)
+        return 0;
+    return createWindow(hwndParent, className, text, style, x, y, cx, cy, hwndOwner, id, ctlData,
+                        nullptr, true);
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
@@ -187,7 +197,9 @@ BOOL WinDestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WinIsWindow(HAB, HWND hwnd) { return lookup(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL WinIsWindow(HAB, HWND hwnd) {
+    return lookup(hwnd) != nullptr ? TRUE : FALSE;
+}
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
     Window* w = local(hwnd);
@@ -211,21 +223,26 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     Window* w = lookup(hwnd);
     if (w == nullptr) return 0;
     switch (cmd) {
-    case QW_PARENT: return w->parent;
-    case QW_OWNER:
-    case QW_FRAMEOWNER: return w->owner;
-    case QW_TOP: return w->children.empty() ? 0 : w->children.front();
-    case QW_BOTTOM: return w->children.empty() ? 0 : w->children.back();
-    case QW_NEXT:
-    case QW_PREV: {
-        Window* p = lookup(w->parent);
-        if (p == nullptr) return 0;
-        auto it = std::find(p->children.begin(), p->children.end(), hwnd);
-        if (it == p->children.end()) return 0;
-        if (cmd == QW_NEXT) return std::next(it) == p->children.end() ? 0 : *std::next(it);
-        return it == p->children.begin() ? 0 : *std::prev(it);
-    }
-    default: return 0;
+        case QW_PARENT:
+            return w->parent;
+        case QW_OWNER:
+        case QW_FRAMEOWNER:
+            return w->owner;
+        case QW_TOP:
+            return w->children.empty() ? 0 : w->children.front();
+        case QW_BOTTOM:
+            return w->children.empty() ? 0 : w->children.back();
+        case QW_NEXT:
+        case QW_PREV: {
+            Window* p = lookup(w->parent);
+            if (p == nullptr) return 0;
+            auto it = std::find(p->children.begin(), p->children.end(), hwnd);
+            if (it == p->children.end()) return 0;
+            if (cmd == QW_NEXT) return std::next(it) == p->children.end() ? 0 : *std::next(it);
+            return it == p->children.begin() ? 0 : *std::prev(it);
+        }
+        default:
+            return 0;
     }
 }
 
@@ -310,7 +327,8 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT value) {
     std::uintptr_t* s = wordSlot(w, index);
     if (s == nullptr) return FALSE;
     int shift = (index % 4) >= 2 ? 16 : 0;
-    *s = (*s & ~(static_cast<std::uintptr_t>(0xFFFF) << shift)) | (static_cast<std::uintptr_t>(value) << shift);
+    *s = (*s & ~(static_cast<std::uintptr_t>(0xFFFF) << shift)) |
+         (static_cast<std::uintptr_t>(value) << shift);
     return TRUE;
 }
 
@@ -352,7 +370,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     std::string t = text != nullptr ? text : "";
     if (w->kind == Kind::Control && controlSetText(*w, t)) return TRUE;
     w->text = t;
-    if ((w->kind == Kind::Frame || w->kind == Kind::Dialog) && w->widget) w->widget->setWindowTitle(toQt(t));
+    if ((w->kind == Kind::Frame || w->kind == Kind::Dialog) && w->widget)
+        w->widget->setWindowTitle(toQt(t));
     return TRUE;
 }
 
@@ -376,7 +395,8 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
     return w != nullptr ? static_cast<LONG>(windowText(*w).size()) : 0;
 }
 
-// --- Presentation parameters -----------------------------------------------------------------------
+// --- Presentation parameters
+// -----------------------------------------------------------------------
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
     Window* w = local(hwnd);
@@ -389,7 +409,8 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
     return TRUE;
 }
 
-ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pidFound, ULONG cbMax, PVOID value, ULONG fs) {
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pidFound, ULONG cbMax, PVOID value,
+                        ULONG fs) {
     for (HWND h = hwnd; h != 0;) {
         Window* w = lookup(h);
         if (w == nullptr) break;
@@ -416,7 +437,8 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     return TRUE;
 }
 
-// --- Position, size, state -------------------------------------------------------------------------
+// --- Position, size, state
+// -------------------------------------------------------------------------
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     Window* w = local(hwnd);
@@ -442,7 +464,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (cy < 0) cy = 0;
         if (q->isWindow()) {
             QSize deco = q->frameGeometry().size() - q->size();
-            q->resize(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
+            QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
+            if (w->kind == Kind::Frame && !(w->frameFlags & FCF_SIZEBORDER))
+                q->setFixedSize(size);  // without a sizing border only the program sizes the frame
+            else
+                q->resize(size);
             q->move(x, screenHeight() - y - cy);
         } else {
             if (w->kind == Kind::Control) adjustControlSize(*w, &y, &cy);
@@ -491,7 +517,9 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
     Window* w = local(hwnd);
     if (w == nullptr || prcl == nullptr) return FALSE;
-    QSize s = w->widget ? (w->widget->isWindow() ? w->widget->frameGeometry().size() : w->widget->size()) : QSize();
+    QSize s = w->widget
+                  ? (w->widget->isWindow() ? w->widget->frameGeometry().size() : w->widget->size())
+                  : QSize();
     *prcl = RECTL{0, 0, s.width(), s.height()};
     return TRUE;
 }
@@ -522,7 +550,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 BOOL WinIsWindowEnabled(HWND hwnd) {
     Window* w = local(hwnd);
     if (w == nullptr) return FALSE;
-    return w->widget ? (w->widget->isEnabled() ? TRUE : FALSE) : ((w->style & WS_DISABLED) ? FALSE : TRUE);
+    return w->widget ? (w->widget->isEnabled() ? TRUE : FALSE)
+                     : ((w->style & WS_DISABLED) ? FALSE : TRUE);
 }
 
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
@@ -576,7 +605,8 @@ BOOL WinQueryTaskSizePos(HAB, ULONG, PSWP pswp) {
     return TRUE;
 }
 
-// --- Timers ----------------------------------------------------------------------------------------
+// --- Timers
+// ----------------------------------------------------------------------------------------
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeout) {
     Window* w = local(hwnd);
@@ -584,7 +614,8 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeout) {
     QTimer*& t = w->timers[id];
     if (t == nullptr) {
         t = new QTimer(w->widget ? static_cast<QObject*>(w->widget.data()) : w->queue->pump);
-        QObject::connect(t, &QTimer::timeout, [hwnd, id] { dispatch(hwnd, WM_TIMER, MPFROMSHORT(id), nullptr); });
+        QObject::connect(t, &QTimer::timeout,
+                         [hwnd, id] { dispatch(hwnd, WM_TIMER, MPFROMSHORT(id), nullptr); });
     }
     t->start(static_cast<int>(std::min<ULONG>(timeout, 0x7FFFFFFF)));
     return id == 0 ? 1 : id;

@@ -7,12 +7,12 @@
 #include "platform/graphics/gpi.h"
 #include "platform/kernel/types.h"
 
-using HWND = ULONG;      ///< window handle; 0 is no window
-using HMQ = ULONG;       ///< message queue of a thread
-using HPOINTER = ULONG;  ///< mouse pointer shape
-using HACCEL = ULONG;    ///< accelerator table
-using HSWITCH = ULONG;   ///< task-list entry
-using HMODULE_W = ULONG; ///< resource module (0: the program itself)
+using HWND = ULONG;       ///< window handle; 0 is no window
+using HMQ = ULONG;        ///< message queue of a thread
+using HPOINTER = ULONG;   ///< mouse pointer shape
+using HACCEL = ULONG;     ///< accelerator table
+using HSWITCH = ULONG;    ///< task-list entry
+using HMODULE_W = ULONG;  ///< resource module (0: the program itself)
 using PHWND = HWND*;
 
 using MPARAM = void*;   ///< message parameter: wide enough for a pointer
@@ -30,14 +30,17 @@ constexpr HWND HWND_BOTTOM = 4;
 #define MPFROMP(p) (reinterpret_cast<MPARAM>(const_cast<void*>(static_cast<const void*>(p))))
 #define MPFROMHWND(h) (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<ULONG>(h))))
 #define MPFROMCHAR(c) (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<UCHAR>(c))))
-#define MPFROMSHORT(s) (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<USHORT>(s))))
-#define MPFROM2SHORT(s1, s2)                                                                      \
-    (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(                                        \
-        static_cast<ULONG>(static_cast<USHORT>(s1)) | (static_cast<ULONG>(static_cast<USHORT>(s2)) << 16))))
-#define MPFROMSH2CH(s, uch1, uch2)                                                                \
-    (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(                                        \
-        static_cast<ULONG>(static_cast<USHORT>(s)) | (static_cast<ULONG>(static_cast<UCHAR>(uch1)) << 16) | \
-        (static_cast<ULONG>(static_cast<UCHAR>(uch2)) << 24))))
+#define MPFROMSHORT(s) \
+    (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<USHORT>(s))))
+#define MPFROM2SHORT(s1, s2)                                                      \
+    (reinterpret_cast<MPARAM>(                                                    \
+        static_cast<std::uintptr_t>(static_cast<ULONG>(static_cast<USHORT>(s1)) | \
+                                    (static_cast<ULONG>(static_cast<USHORT>(s2)) << 16))))
+#define MPFROMSH2CH(s, uch1, uch2)                                                         \
+    (reinterpret_cast<MPARAM>(                                                             \
+        static_cast<std::uintptr_t>(static_cast<ULONG>(static_cast<USHORT>(s)) |           \
+                                    (static_cast<ULONG>(static_cast<UCHAR>(uch1)) << 16) | \
+                                    (static_cast<ULONG>(static_cast<UCHAR>(uch2)) << 24))))
 #define MPFROMLONG(l) (reinterpret_cast<MPARAM>(static_cast<std::uintptr_t>(static_cast<ULONG>(l))))
 
 #define PVOIDFROMMP(mp) (static_cast<void*>(mp))
@@ -51,16 +54,20 @@ constexpr HWND HWND_BOTTOM = 4;
 #define LONGFROMMP(mp) (static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mp)))
 
 #define MRFROMP(p) (reinterpret_cast<MRESULT>(const_cast<void*>(static_cast<const void*>(p))))
-#define MRFROMSHORT(s) (reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(static_cast<USHORT>(s))))
+#define MRFROMSHORT(s) \
+    (reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(static_cast<USHORT>(s))))
 #define MRFROM2SHORT(s1, s2) (static_cast<MRESULT>(MPFROM2SHORT(s1, s2)))
-#define MRFROMLONG(l) (reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(static_cast<ULONG>(l))))
+#define MRFROMLONG(l) \
+    (reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(static_cast<ULONG>(l))))
 #define PVOIDFROMMR(mr) (static_cast<void*>(mr))
 #define SHORT1FROMMR(mr) (static_cast<USHORT>(reinterpret_cast<std::uintptr_t>(mr)))
 #define SHORT2FROMMR(mr) (static_cast<USHORT>(reinterpret_cast<std::uintptr_t>(mr) >> 16))
 #define LONGFROMMR(mr) (static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mr)))
 
 #ifndef MAKEULONG
-#define MAKEULONG(l, h) (static_cast<ULONG>(static_cast<USHORT>(l)) | (static_cast<ULONG>(static_cast<USHORT>(h)) << 16))
+#define MAKEULONG(l, h)                           \
+    (static_cast<ULONG>(static_cast<USHORT>(l)) | \
+     (static_cast<ULONG>(static_cast<USHORT>(h)) << 16))
 #endif
 #ifndef LOUSHORT
 #define LOUSHORT(l) (static_cast<USHORT>(static_cast<ULONG>(l)))

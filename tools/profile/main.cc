@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "  set APP KEY TEXT      store TEXT as a string with its terminating NUL\n"
     "  set-hex APP KEY HEX   store bytes given in hex (\"01 02 ff\" or \"0102ff\")\n"
     "  delete APP [KEY]      delete a key, or the whole application\n"
-    "  --system              work on the system profile instead of the user profile\n";
+    "  --system              work on the system profile instead of the user profile\n"
+    "  --                    ends the options (for names or values starting with -)\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "profile: %s\n", message.c_str());
@@ -28,7 +29,9 @@ int usage() {
     return 1;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // Fetches a value or a name list; false when missing.
 bool query(HINI ini, PCSZ app, PCSZ key, std::string& out) {
@@ -113,8 +116,10 @@ int setHex(HINI ini, const std::vector<std::string>& args) {
     std::string text;
     for (std::size_t i = 2; i < args.size(); ++i) text += args[i] + " ";
     std::string bytes;
-    if (!parseHex(text, bytes)) return fail("bad hex value " + quoted(text.substr(0, text.size() - 1)));
-    if (!PrfWriteProfileData(ini, args[0].c_str(), args[1].c_str(), bytes.data(), ULONG(bytes.size())))
+    if (!parseHex(text, bytes))
+        return fail("bad hex value " + quoted(text.substr(0, text.size() - 1)));
+    if (!PrfWriteProfileData(ini, args[0].c_str(), args[1].c_str(), bytes.data(),
+                             ULONG(bytes.size())))
         return fail("cannot write the profile");
     return 0;
 }
@@ -137,9 +142,14 @@ int remove(HINI ini, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     HINI ini = HINI_USERPROFILE;
     std::vector<std::string> words;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (a == "--system") {
+        if (!options) {
+            words.emplace_back(a);
+        } else if (a == "--") {
+            options = false;  // what follows are names and values, even "--system"
+        } else if (a == "--system") {
             ini = HINI_SYSTEMPROFILE;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/graphics/spooler.h"
 #include "platform/graphics/tests/gui_env.h"
+#include "platform/profile/profile.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,21 @@ TEST(Print, QueuedJobWithoutServerFailsCleanly) {
     DevCloseDC(hdc);
     DEVOPENSTRUC bad = openData("x", "VX_Q_BOGUS");
     EXPECT_EQ(DevOpenDC(0, OD_QUEUED, "*", 4, &bad, NULLHANDLE), NULLHANDLE);
+}
+
+TEST(Spooler, ExistingPrinterDefinitionsAreKept) {
+    TempDir dir;
+    setenv("TESSARO_SYSTEM_PROFILE", (dir.path / "system.ini").c_str(), 1);
+    setenv("TESSARO_USER_PROFILE", (dir.path / "user.ini").c_str(), 1);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "Mine",
+                                      "LPT1;CUPS.Laser;mine;"));
+    EXPECT_EQ(SplInitPrinterDefinitions(), 0u);
+    char buf[256] = {};
+    PrfQueryProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "Mine", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "LPT1;CUPS.Laser;mine;");
+    ULONG size = 0;
+    ASSERT_TRUE(PrfQueryProfileSize(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", nullptr, &size));
+    EXPECT_EQ(size, 6u) << "only \"Mine\" and the closing NUL";
 }
 
 }  // namespace

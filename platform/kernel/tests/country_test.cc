@@ -15,8 +15,11 @@
 namespace fs = std::filesystem;
 
 // glibc's newlocale keeps the LOCPATH search list it splits; the leak checker
-// of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// of the sanitizer build is told so. Without glibc's debug symbols the frame
+// carries the exported alias argz_add_sep, so the pattern matches both names.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:argz_add_sep\n";
+}
 
 namespace {
 
@@ -71,8 +74,8 @@ TEST(Country, CompiledLocales) {
         const char* name;
     } sources[] = {{"en_US", "en_US.UTF-8"}, {"de_DE", "de_DE.UTF-8"}, {"sv_SE", "sv_SE.UTF-8"}};
     for (const Source& s : sources) {
-        std::string cmd = std::string("localedef -i ") + s.input + " -f UTF-8 " + (dir / s.name).string() +
-                          " >/dev/null 2>&1";
+        std::string cmd = std::string("localedef -i ") + s.input + " -f UTF-8 " +
+                          (dir / s.name).string() + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0 || !fs::exists(dir / s.name)) {
             fs::remove_all(dir);
             GTEST_SKIP() << "localedef cannot build " << s.name << " (package locales missing?)";

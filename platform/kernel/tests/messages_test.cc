@@ -33,7 +33,8 @@ Fetched fetch(ULONG number, std::vector<const char*> inserts = {}, PCSZ file = "
     for (const char* s : inserts) table.push_back(const_cast<PCHAR>(s));
     std::string buf(cb, '\0');
     ULONG length = 0;
-    APIRET rc = DosGetMessage(table.data(), ULONG(table.size()), buf.data(), cb, number, file, &length);
+    APIRET rc =
+        DosGetMessage(table.data(), ULONG(table.size()), buf.data(), cb, number, file, &length);
     return {rc, buf.substr(0, length)};
 }
 
@@ -65,7 +66,8 @@ TEST(Messages, FetchByNumberWithInsertsAndPrefixes) {
 TEST(Messages, MissingEntryFileAndBadArguments) {
     Fetched f = fetch(7);
     EXPECT_EQ(f.rc, ERROR_MR_MID_NOT_FOUND);
-    EXPECT_EQ(f.text, "SYS0317: The system cannot find message 0007 in message file KMSGTEST.MSG.\n");
+    EXPECT_EQ(f.text,
+              "SYS0317: The system cannot find message 0007 in message file KMSGTEST.MSG.\n");
     f = fetch(70000);
     EXPECT_EQ(f.rc, ERROR_MR_MID_NOT_FOUND);
     f = fetch(1, {}, "NOSUCH.MSG");
@@ -78,8 +80,10 @@ TEST(Messages, MissingEntryFileAndBadArguments) {
     EXPECT_EQ(f.text, "TST0001E: ");
     ULONG length;
     char buf[4];
-    EXPECT_EQ(DosGetMessage(nullptr, 0, buf, 4, 1, "KMSGTEST.MSG", nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(DosGetMessage(nullptr, 0, nullptr, 4, 1, "KMSGTEST.MSG", &length), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosGetMessage(nullptr, 0, buf, 4, 1, "KMSGTEST.MSG", nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosGetMessage(nullptr, 0, nullptr, 4, 1, "KMSGTEST.MSG", &length),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosGetMessage(nullptr, 0, buf, 4, 1, nullptr, &length), ERROR_INVALID_PARAMETER);
 }
 
@@ -88,9 +92,11 @@ TEST(Messages, InsMessage) {
     const char* text = "%2 before %1, %3 and 100% %%";
     char buf[64];
     ULONG length = 0;
-    ASSERT_EQ(DosInsMessage(table, 2, text, ULONG(std::strlen(text)), buf, sizeof buf, &length), NO_ERROR);
+    ASSERT_EQ(DosInsMessage(table, 2, text, ULONG(std::strlen(text)), buf, sizeof buf, &length),
+              NO_ERROR);
     EXPECT_EQ(std::string(buf, length), "two before one, %3 and 100% %%");
-    EXPECT_EQ(DosInsMessage(table, 2, text, ULONG(std::strlen(text)), buf, 5, &length), ERROR_MR_MSG_TOO_LONG);
+    EXPECT_EQ(DosInsMessage(table, 2, text, ULONG(std::strlen(text)), buf, 5, &length),
+              ERROR_MR_MSG_TOO_LONG);
     EXPECT_EQ(std::string(buf, length), "two b");
     EXPECT_EQ(DosInsMessage(table, 10, text, 3, buf, 5, &length), ERROR_MR_INV_IVCOUNT);
     EXPECT_EQ(DosInsMessage(table, 2, "%", 1, buf, sizeof buf, &length), NO_ERROR);
@@ -98,7 +104,7 @@ TEST(Messages, InsMessage) {
 }
 
 class MessageFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/msg-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -113,8 +119,8 @@ protected:
     // Runs msgc; returns its exit status and what it printed.
     int msgc(const std::string& source, const fs::path& out, std::string& printed) {
         write(dir_ / "src.txt", source);
-        std::string cmd = std::string(TESSARO_BIN_DIR) + "/msgc " + (dir_ / "src.txt").string() + " " +
-                          out.string() + " 2>&1";
+        std::string cmd = std::string(TESSARO_BIN_DIR) + "/msgc " + (dir_ / "src.txt").string() +
+                          " " + out.string() + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         char buf[512];
         size_t n;
@@ -152,10 +158,13 @@ TEST_F(MessageFiles, CompilerReportsSourceErrorsWithLineNumbers) {
 TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
     std::string printed;
     ASSERT_EQ(msgc("component QV_\r\n5 E Usage:  qv sourcedrive: targetdrive: [@filename.pro]\r\n",
-                   dir_ / "a" / "b" / "QvMsg.Msg", printed), 1);  // directory missing
+                   dir_ / "a" / "b" / "KtMsg.Msg", printed),
+              1);  // directory missing
     fs::create_directories(dir_ / "a" / "b");
     ASSERT_EQ(msgc("component QV_\r\n5 E Usage:  qv sourcedrive: targetdrive: [@filename.pro]\r\n",
-                   dir_ / "a" / "b" / "QvMsg.Msg", printed), 0) << printed;
+                   dir_ / "a" / "b" / "KtMsg.Msg", printed),
+              0)
+        << printed;
     const char* usage = "QV_0005E: Usage:  qv sourcedrive: targetdrive: [@filename.pro]\n";
 
     // A child process with its own environment and current directory.
@@ -166,8 +175,11 @@ TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
         if (child == 0) {
             close(pipeFd[0]);
             if (chdir(cwd.c_str()) != 0) _exit(2);
-            if (dpath) setenv("DPATH", dpath, 1); else unsetenv("DPATH");
-            Fetched f = fetch(5, {}, "QVMSG.MSG");
+            if (dpath)
+                setenv("DPATH", dpath, 1);
+            else
+                unsetenv("DPATH");
+            Fetched f = fetch(5, {}, "KTMSG.MSG");
             std::string out = std::to_string(f.rc) + "|" + f.text;
             (void)!::write(pipeFd[1], out.data(), out.size());
             _exit(0);
@@ -192,7 +204,7 @@ TEST_F(MessageFiles, FoundAlongDpathAndInTheCurrentDirectoryIgnoringCase) {
     setenv("TESSARO_DRIVE_Q", dir_.c_str(), 1);
     EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\NOWHERE;q:\\A\\B"), ok);
     EXPECT_EQ(fetchIn(dir_ / "a", "Q:\\A\\B\\"), ok);
-    Fetched byPath = fetch(5, {}, "Q:\\A\\B\\QVMSG.MSG");
+    Fetched byPath = fetch(5, {}, "Q:\\A\\B\\KTMSG.MSG");
     EXPECT_EQ(byPath.rc, NO_ERROR);
     EXPECT_EQ(byPath.text, usage);
     unsetenv("TESSARO_DRIVE_Q");
@@ -216,12 +228,14 @@ TEST_F(MessageFiles, DamagedFilesAreRejected) {
         {"cut index", good.substr(0, 20)},
         {"cut texts", good.substr(0, good.size() - 1)},
         {"huge count", good.substr(0, 12) + std::string("\xff\xff\xff\x7f", 4) + good.substr(16)},
-        {"unsorted", [&] {
+        {"unsorted",
+         [&] {
              std::string b = good;
              b[16] = 2;  // first entry now number 2, same as the second
              return b;
          }()},
-        {"bad class", [&] {
+        {"bad class",
+         [&] {
              std::string b = good;
              b[18] = 'Z';
              return b;

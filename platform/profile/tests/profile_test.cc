@@ -28,7 +28,7 @@ std::string readFile(const fs::path& p) {
 }
 
 class Profiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/profile-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -80,16 +80,21 @@ TEST_F(Profiles, StringsAndBinaryValuesRoundTripThroughTheFile) {
 }
 
 TEST_F(Profiles, QueryStringIntAndDefaults) {
-    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_ControlPanel", "LogoDisplayTime", "-250 ms"));
+    ASSERT_TRUE(
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_ControlPanel", "LogoDisplayTime", "-250 ms"));
     char buf[16];
     EXPECT_EQ(PrfQueryProfileInt(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", 7), -250);
     EXPECT_EQ(PrfQueryProfileInt(HINI_PROFILE, "VX_ControlPanel", "Missing", 7), 7);
-    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", "x", buf, 16), 8u);
+    EXPECT_EQ(
+        PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", "x", buf, 16),
+        8u);
     EXPECT_STREQ(buf, "-250 ms");
-    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "Missing", "dflt", buf, 16), 5u);
+    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "Missing", "dflt", buf, 16),
+              5u);
     EXPECT_STREQ(buf, "dflt");
     // Cut to the buffer, still terminated.
-    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", "", buf, 4), 4u);
+    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", "", buf, 4),
+              4u);
     EXPECT_STREQ(buf, "-25");
     ULONG cb = 3;
     EXPECT_FALSE(PrfQueryProfileData(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", buf, &cb));
@@ -105,7 +110,8 @@ TEST_F(Profiles, QueryStringIntAndDefaults) {
 TEST_F(Profiles, UserProfileComesBeforeSystemProfile) {
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "C", "/sys/c"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Drives", "D", "/sys/d"));
-    ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Drives", "C", "/user/c"));  // goes to the user file
+    ASSERT_TRUE(
+        PrfWriteProfileString(HINI_PROFILE, "Drives", "C", "/user/c"));  // goes to the user file
     EXPECT_EQ(value(HINI_PROFILE, "Drives", "C"), std::string("/user/c\0", 8));
     EXPECT_EQ(value(HINI_PROFILE, "Drives", "D"), std::string("/sys/d\0", 7));
     EXPECT_EQ(value(HINI_SYSTEMPROFILE, "Drives", "C"), std::string("/sys/c\0", 7));
@@ -116,14 +122,16 @@ TEST_F(Profiles, ListsAndDeletes) {
     EXPECT_EQ(value(HINI_USERPROFILE, nullptr, nullptr), std::string("\0", 1));
     EXPECT_EQ(value(HINI_USERPROFILE, "App", nullptr), "<missing>");
     for (PCSZ app : {"B", "A"})
-        for (PCSZ key : {"k2", "k1"}) ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, app, key, "v"));
+        for (PCSZ key : {"k2", "k1"})
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, app, key, "v"));
     EXPECT_EQ(value(HINI_USERPROFILE, nullptr, nullptr), std::string("B\0A\0\0", 5));
     EXPECT_EQ(value(HINI_USERPROFILE, "B", nullptr), std::string("k2\0k1\0\0", 7));
 
     EXPECT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "B", "k2", nullptr, 0));
     EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "B", "k2", nullptr, 0));  // already gone
     EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "B", "k1", nullptr));
-    EXPECT_EQ(value(HINI_USERPROFILE, nullptr, nullptr), std::string("A\0\0", 3));  // empty app gone
+    EXPECT_EQ(value(HINI_USERPROFILE, nullptr, nullptr),
+              std::string("A\0\0", 3));  // empty app gone
     EXPECT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "A", nullptr, nullptr, 0));
     EXPECT_FALSE(PrfWriteProfileData(HINI_USERPROFILE, "A", nullptr, nullptr, 0));
     EXPECT_EQ(value(HINI_USERPROFILE, nullptr, nullptr), std::string("\0", 1));
@@ -166,7 +174,8 @@ TEST_F(Profiles, ChangesByAnotherProcessAreSeen) {
         // Same size each time, so only the identity check or generation tells.
         std::string next = std::to_string(round % 10);
         pid_t child = fork();
-        if (child == 0) _exit(PrfWriteProfileString(HINI_USERPROFILE, "A", "k", next.c_str()) ? 0 : 1);
+        if (child == 0)
+            _exit(PrfWriteProfileString(HINI_USERPROFILE, "A", "k", next.c_str()) ? 0 : 1);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_EQ(status, 0);
@@ -182,7 +191,8 @@ TEST_F(Profiles, ConcurrentWritersFromSeveralProcessesLoseNothing) {
         if (child == 0) {
             for (int k = 0; k < kKeys; ++k) {
                 std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
-                if (!PrfWriteProfileString(HINI_USERPROFILE, "Shared", key.c_str(), key.c_str())) _exit(1);
+                if (!PrfWriteProfileString(HINI_USERPROFILE, "Shared", key.c_str(), key.c_str()))
+                    _exit(1);
             }
             _exit(0);
         }
@@ -202,7 +212,9 @@ TEST_F(Profiles, ConcurrentWritersFromSeveralProcessesLoseNothing) {
     ASSERT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Shared", nullptr, &size));
 }
 
-void killSelf() { raise(SIGKILL); }
+void killSelf() {
+    raise(SIGKILL);
+}
 
 TEST_F(Profiles, WriterKilledMidWriteLeavesOldOrNewValue) {
     std::string oldValue(100000, 'o');
@@ -298,7 +310,9 @@ TEST_F(Profiles, ToolCommands) {
         {"delete TALKWYN DEFAULT", 0, ""},
         {"list TALKWYN", 0, "Packed\n"},
         {"delete TALKWYN", 0, ""},
-        {"list", 0, "Murmur32\n"},
+        {"set -- A --system --help", 0, ""},
+        {"get -- A --system", 0, "--help\n"},
+        {"list", 0, "Murmur32\nA\n"},
         {"frobnicate", 1, "~unknown command"},
         {"get", 1, "~usage:"},
         {"--help", 0, "~usage:"},
@@ -311,7 +325,8 @@ TEST_F(Profiles, ToolCommands) {
         else
             EXPECT_EQ(r.out, row.out) << row.args;
     }
-    EXPECT_EQ(value(HINI_USERPROFILE, "Murmur32", "LogFile"), std::string("C:\\LOG\\murmur.log\0", 18));
+    EXPECT_EQ(value(HINI_USERPROFILE, "Murmur32", "LogFile"),
+              std::string("C:\\LOG\\murmur.log\0", 18));
 }
 
 }  // namespace

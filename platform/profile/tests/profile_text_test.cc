@@ -11,7 +11,9 @@ using tessaro::profile::parseProfile;
 
 namespace {
 
-std::string bytes(const char* s, std::size_t n) { return std::string(s, n); }
+std::string bytes(const char* s, std::size_t n) {
+    return std::string(s, n);
+}
 
 TEST(ProfileText, WritesStringsQuotedAndOtherValuesInHex) {
     Contents c;

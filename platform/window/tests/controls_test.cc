@@ -15,6 +15,14 @@ struct Note {
 std::vector<Note> gNotes;
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {  // an owner-drawn button
+        auto* ub = static_cast<USERBUTTON*>(mp2);
+        RECTL r;
+        WinQueryWindowRect(ub->hwnd, &r);
+        WinFillRect(ub->hps, &r, (ub->fsState & BDS_HILITED) ? CLR_BLUE : CLR_RED);
+        gNotes.push_back({SHORT1FROMMP(mp1), BN_PAINT, 0});
+        return nullptr;
+    }
     if (msg == WM_CONTROL) {
         gNotes.push_back({SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), LONGFROMMP(mp2)});
         return nullptr;
@@ -34,9 +42,10 @@ struct Owner {
         WinSetWindowPos(frame, 0, 0, 0, 400, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     }
     ~Owner() { WinDestroyWindow(frame); }
-    HWND make(PCSZ cls, ULONG style, USHORT id, LONG y = 10, LONG cy = 30, PVOID data = nullptr, PCSZ text = "") {
-        return WinCreateWindow(client, cls, text, WS_VISIBLE | style, 10, y, 200, cy, client, HWND_TOP, id, data,
-                               nullptr);
+    HWND make(PCSZ cls, ULONG style, USHORT id, LONG y = 10, LONG cy = 30, PVOID data = nullptr,
+              PCSZ text = "") {
+        return WinCreateWindow(client, cls, text, WS_VISIBLE | style, 10, y, 200, cy, client,
+                               HWND_TOP, id, data, nullptr);
     }
 };
 
@@ -55,7 +64,8 @@ TEST(ListBox, InsertsSortedAtEndAndTopAndKeepsTheTopIndex) {
     std::vector<std::string> got;
     for (SHORT i = 0; i < 5; ++i) got.push_back(ItemText(list, i));
     EXPECT_EQ(got, (std::vector<std::string>{"Apple", "apple", "banana", "cherry", "pear"}));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("zz"))), 5);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("zz"))),
+              5);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP("first"))), 0);
     EXPECT_EQ(ItemText(list, 0), "first");
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_DELETEITEM, MPFROMSHORT(0), nullptr)), 6);
@@ -64,12 +74,15 @@ TEST(ListBox, InsertsSortedAtEndAndTopAndKeepsTheTopIndex) {
     // Selection notifies the owner; the query finds it.
     gNotes.clear();
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
-    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr))), 2);
+    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(
+                  WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr))),
+              2);
     ASSERT_FALSE(gNotes.empty());
     EXPECT_EQ(gNotes.back().id, 13);
     EXPECT_EQ(gNotes.back().code, LN_SELECT);
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), nullptr);
-    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr))),
+    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(
+                  WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr))),
               LIT_NONE);
 
     // Top index of a long list.
@@ -129,12 +142,14 @@ TEST(Buttons, CheckRadioAndPushButtonsNotifyTheirOwner) {
     WinSendMsg(check, BM_CLICK, nullptr, nullptr);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(check, BM_QUERYCHECK, nullptr, nullptr)), 1);
     WinSendMsg(plain, BM_CLICK, nullptr, nullptr);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(plain, BM_QUERYCHECK, nullptr, nullptr)), 0) << "a plain box waits for its owner";
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(plain, BM_QUERYCHECK, nullptr, nullptr)), 0)
+        << "a plain box waits for its owner";
     WinSendMsg(plain, BM_SETCHECK, MPFROMSHORT(1), nullptr);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(plain, BM_QUERYCHECK, nullptr, nullptr)), 1);
     WinSendMsg(r1, BM_CLICK, nullptr, nullptr);
     WinSendMsg(r2, BM_CLICK, nullptr, nullptr);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(r1, BM_QUERYCHECK, nullptr, nullptr)), 0) << "radio buttons group";
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(r1, BM_QUERYCHECK, nullptr, nullptr)), 0)
+        << "radio buttons group";
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(r2, BM_QUERYCHECK, nullptr, nullptr)), 1);
     std::vector<USHORT> ids;
     for (const Note& n : gNotes)
@@ -143,6 +158,16 @@ TEST(Buttons, CheckRadioAndPushButtonsNotifyTheirOwner) {
     EXPECT_FALSE(WinEnableWindow(0x80007777u, FALSE));
     WinEnableWindow(check, FALSE);
     EXPECT_FALSE(WinIsWindowEnabled(check));
+}
+
+TEST(Buttons, OwnerDrawnButtonIsPaintedByItsOwner) {
+    Owner o;
+    HWND b = o.make(WC_BUTTON, BS_USERBUTTON, 600, 10, 30, nullptr, "Owner");
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(WinTestQueryPel(b, 5, 5), 0xFF0000);
+    bool painted = false;
+    for (const Note& n : gNotes) painted |= n.id == 600 && n.code == BN_PAINT;
+    EXPECT_TRUE(painted);
 }
 
 TEST(SpinButton, SpinsOverAnArrayOfStrings) {
@@ -173,9 +198,13 @@ TEST(ValueSet, GridOfColourCellsSelectsAndNotifies) {
     ASSERT_NE(set, 0u);
     const LONG palette[18] = {0, -2, 1, 2, 3, 4, 5, 6, 8, 7, 15, 9, 10, 11, 12, 13, 14, -1};
     for (int i = 0; i < 18; ++i)
-        EXPECT_TRUE(WinSendMsg(set, VM_SETITEM, MPFROM2SHORT(i / 9 + 1, i % 9 + 1), MPFROMLONG(palette[i])));
-    EXPECT_EQ(static_cast<LONG>(LONGFROMMR(WinSendMsg(set, VM_QUERYITEM, MPFROM2SHORT(2, 9), nullptr))), -1);
-    EXPECT_EQ(WinSendMsg(set, VM_SETITEM, MPFROM2SHORT(3, 1), nullptr), nullptr) << "outside the grid";
+        EXPECT_TRUE(WinSendMsg(set, VM_SETITEM, MPFROM2SHORT(i / 9 + 1, i % 9 + 1),
+                               MPFROMLONG(palette[i])));
+    EXPECT_EQ(
+        static_cast<LONG>(LONGFROMMR(WinSendMsg(set, VM_QUERYITEM, MPFROM2SHORT(2, 9), nullptr))),
+        -1);
+    EXPECT_EQ(WinSendMsg(set, VM_SETITEM, MPFROM2SHORT(3, 1), nullptr), nullptr)
+        << "outside the grid";
     gNotes.clear();
     WinSendMsg(set, VM_SELECTITEM, MPFROM2SHORT(1, 4), nullptr);
     MRESULT sel = WinSendMsg(set, VM_QUERYSELECTEDITEM, nullptr, nullptr);

@@ -20,7 +20,8 @@ TEST(Fattrs, WritesAndReadsTheFiftySixByteRecord) {
     f.fsFontUse = FATTR_FONTUSE_OUTLINE;
     BYTE b[FATTRS_SIZE];
     FattrsWrite(f, b);
-    const BYTE head[] = {56, 0, 0x21, 0, 0xFE, 0xFF, 0xFF, 0xFF, 'C', 'o', 'u', 'r', 'i', 'e', 'r', 0};
+    const BYTE head[] = {56,  0,   0x21, 0,   0xFE, 0xFF, 0xFF, 0xFF,
+                         'C', 'o', 'u',  'r', 'i',  'e',  'r',  0};
     EXPECT_EQ(std::memcmp(b, head, sizeof head), 0);
     const BYTE tail[] = {0x02, 0x01, 0x52, 0x03, 16, 0, 0, 0, 4, 3, 2, 1, 1, 0, 2, 0};
     EXPECT_EQ(std::memcmp(b + 40, tail, sizeof tail), 0);
@@ -93,14 +94,24 @@ struct HelpRow {
 
 TEST(HelpFile, FindsPanelsByIdWithTheirTitles) {
     const HelpRow rows[] = {
-        {"plain", "<section id=\"panel-5\"><h1>Five</h1>x</section><section id=\"panel-6\"><h2>Six</h2></section>",
-         {5, 6}, "Five"},
-        {"case and attributes", "<SECTION class=a ID='panel-70'><H3>Seventy <b>bold</b></H3></SECTION>", {70},
+        {"plain",
+         "<section id=\"panel-5\"><h1>Five</h1>x</section><section "
+         "id=\"panel-6\"><h2>Six</h2></section>",
+         {5, 6},
+         "Five"},
+        {"case and attributes",
+         "<SECTION class=a ID='panel-70'><H3>Seventy <b>bold</b></H3></SECTION>",
+         {70},
          "Seventy bold"},
         {"unclosed runs to the end", "<section id=\"panel-1\"><h1>One</h1>text", {1}, "One"},
-        {"no id, bad ids", "<section><h1>x</h1></section><section id=panel-><section id=\"panel-99999\">", {}, ""},
-        {"repeated id keeps the first", "<section id=panel-3><h1>A</h1></section><section id=panel-3><h1>B</h1>",
-         {3}, "A"},
+        {"no id, bad ids",
+         "<section><h1>x</h1></section><section id=panel-><section id=\"panel-99999\">",
+         {},
+         ""},
+        {"repeated id keeps the first",
+         "<section id=panel-3><h1>A</h1></section><section id=panel-3><h1>B</h1>",
+         {3},
+         "A"},
         {"truncated tag", "<section id=\"panel-4\"", {}, ""},
     };
     for (const HelpRow& r : rows) {
@@ -118,7 +129,8 @@ TEST(Words, WindowWordsHoldNumbersAndPointers) {
     TestAnchor();
     static int marker = 0;
     WinRegisterClass(TestAnchor(), "Words", WinDefWindowProc, 0, 8);
-    HWND w = WinCreateWindow(HWND_OBJECT, "Words", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 17, nullptr, nullptr);
+    HWND w =
+        WinCreateWindow(HWND_OBJECT, "Words", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 17, nullptr, nullptr);
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(WinSetWindowPtr(w, QWL_USER, &marker));
     EXPECT_EQ(WinQueryWindowPtr(w, QWL_USER), &marker);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/qt_bridge.h"
 #include "platform/kernel/tones.h"
 #include "platform/window/tests/harness.h"
 
@@ -17,6 +18,7 @@ constexpr ULONG UM_RECORD = WM_USER + 1;
 constexpr ULONG UM_DONE = WM_USER + 2;
 constexpr ULONG UM_ADD = WM_USER + 3;
 constexpr ULONG UM_PING = WM_USER + 4;
+constexpr ULONG UM_TRACKKEYS = WM_USER + 5;
 
 struct Seen {
     ULONG msg;
@@ -25,40 +27,60 @@ struct Seen {
 };
 std::vector<Seen> gSeen;
 HWND gObjectWindow = 0;
+bool gRecordFocus = false;
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_TIMER:
-        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        if (gSeen.size() == 3) WinPostMsg(hwnd, UM_DONE, nullptr, nullptr);
-        return nullptr;
-    case WM_COMMAND:
-    case UM_RECORD:
-    case WM_INITMENU:
-    case HM_ERROR:
-        gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        return nullptr;
-    case UM_DONE: WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr); return nullptr;
-    case UM_ADD: return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
-    case UM_PING:
-        // Sends back to the sender's thread while the sender waits for us.
-        return WinSendMsg(gObjectWindow, UM_ADD, mp1, mp2);
-    case HM_QUERY_KEYS_HELP: return MRFROMSHORT(5380);
-    case WM_PAINT: {
-        RECTL r;
-        HPS hps = WinBeginPaint(hwnd, 0, &r);
-        RECTL all;
-        WinQueryWindowRect(hwnd, &all);
-        WinFillRect(hps, &all, CLR_WHITE);
-        RECTL strip{0, 0, all.xRight, 20};
-        WinFillRect(hps, &strip, CLR_RED);
-        WinDrawText(hps, -1, "Status: Running macro", &strip, CLR_BLACK, CLR_RED, DT_CENTER | DT_VCENTER);
-        RECTL top{0, 20, all.xRight, all.yTop};
-        WinDrawText(hps, -1, "\xC9\xCD\xCD Vell \xCD\xCD\xBB", &top, CLR_BLUE, CLR_WHITE, DT_CENTER | DT_VCENTER);
-        WinEndPaint(hps);
-        return nullptr;
-    }
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_TIMER:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            if (gSeen.size() == 3) WinPostMsg(hwnd, UM_DONE, nullptr, nullptr);
+            return nullptr;
+        case WM_COMMAND:
+        case UM_RECORD:
+        case WM_INITMENU:
+        case HM_ERROR:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            return nullptr;
+        case WM_SETFOCUS:
+            if (!gRecordFocus) return nullptr;
+            [[fallthrough]];
+        case WM_CHAR:
+            gSeen.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            return MRFROMLONG(TRUE);
+        case UM_TRACKKEYS:  // arrives inside the tracking loop
+            WinTestKey(hwnd, VK_RIGHT, 0, 0);
+            WinTestKey(hwnd, VK_RIGHT, 0, 0);
+            WinTestKey(hwnd, VK_UP, 0, 0);
+            WinTestKey(hwnd, LONGFROMMP(mp1), 0, 0);
+            return nullptr;
+        case UM_DONE:
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        case UM_ADD:
+            return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
+        case UM_PING:
+            // Sends back to the sender's thread while the sender waits for us.
+            return WinSendMsg(gObjectWindow, UM_ADD, mp1, mp2);
+        case HM_QUERY_KEYS_HELP:
+            return MRFROMSHORT(5380);
+        case WM_PAINT: {
+            RECTL r;
+            HPS hps = WinBeginPaint(hwnd, 0, &r);
+            RECTL all;
+            WinQueryWindowRect(hwnd, &all);
+            WinFillRect(hps, &all, CLR_WHITE);
+            RECTL strip{0, 0, all.xRight, 20};
+            WinFillRect(hps, &strip, CLR_RED);
+            WinDrawText(hps, -1, "Status: Running macro", &strip, CLR_BLACK, CLR_RED,
+                        DT_CENTER | DT_VCENTER);
+            RECTL top{0, 20, all.xRight, all.yTop};
+            WinDrawText(hps, -1, "\xC9\xCD\xCD Vell \xCD\xCD\xBB", &top, CLR_BLUE, CLR_WHITE,
+                        DT_CENTER | DT_VCENTER);
+            WinEndPaint(hps);
+            return nullptr;
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -76,12 +98,20 @@ struct TestFrame {
         TestAnchor();
         gSeen.clear();
         WinRegisterClass(TestAnchor(), "TestClient", ClientProc, CS_SIZEREDRAW | CS_SYNCPAINT, 4);
-        WinDefineMenu(0, ID_FRAME,
-                      {{5120, "~Actions", MIS_SUBMENU, 0,
-                        {{5121, "Set / unset ~breakpoint\tF9"}, {5122, "~Add watch\tCtrl+A"}, {5123, "~Jump\tF6"},
-                         {5124, "~Paste\tShift+Ins"}, {5125, "~Write\tAlt+W"}, {5126, "~Erase\tEsc"}}},
-                       {4353, "~Step!"},
-                       {5376, "~Help", MIS_SUBMENU, 0, {{5377, "Help ~index..."}, {5380, "~Keys help..."}}}});
+        WinDefineMenu(
+            0, ID_FRAME,
+            {{5120,
+              "~Actions",
+              MIS_SUBMENU,
+              0,
+              {{5121, "Set / unset ~breakpoint\tF9"},
+               {5122, "~Add watch\tCtrl+A"},
+               {5123, "~Jump\tF6"},
+               {5124, "~Paste\tShift+Ins"},
+               {5125, "~Write\tAlt+W"},
+               {5126, "~Erase\tEsc"}}},
+             {4353, "~Step!"},
+             {5376, "~Help", MIS_SUBMENU, 0, {{5377, "Help ~index..."}, {5380, "~Keys help..."}}}});
         WinDefineAccelTable(0, ID_FRAME,
                             {{AF_VIRTUALKEY, VK_F9, 5121},
                              {AF_CHAR | AF_CONTROL, 'a', 5122},
@@ -90,10 +120,10 @@ struct TestFrame {
                              {AF_CHAR | AF_ALT, 'W', 5125},
                              {AF_VIRTUALKEY, VK_ESC, 5126},
                              {AF_VIRTUALKEY, VK_F8, 4353}});
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_ICON |
-                    FCF_ACCELTABLE;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0, 0, ID_FRAME,
-                                   &client);
+        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                    FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0,
+                                   0, ID_FRAME, &client);
         WinSetWindowPos(frame, 0, 40, 60, 420, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
         WinSetFocus(HWND_DESKTOP, client);
         WinTestProcessEvents();
@@ -101,6 +131,13 @@ struct TestFrame {
     ~TestFrame() { WinDestroyWindow(frame); }
     HWND menu() const { return WinWindowFromID(frame, FID_MENU); }
 };
+
+std::vector<Seen> Commands() {
+    std::vector<Seen> out;
+    for (const Seen& s : gSeen)
+        if (s.msg == WM_COMMAND) out.push_back(s);
+    return out;
+}
 
 // Dispatches what is queued: a sentinel posted last ends the loop.
 void Flush(HWND client) {
@@ -118,18 +155,19 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
         USHORT fs;
         ULONG command;
     } rows[] = {
-        {VK_F9, 0, 0, 5121},         {0, 'a', KC_CTRL, 5122},     {VK_F6, 0, 0, 5123},
-        {VK_INSERT, 0, KC_SHIFT, 5124}, {0, 'w', KC_ALT, 5125},   {VK_ESC, 0, 0, 5126},
+        {VK_F9, 0, 0, 5121},    {0, 'a', KC_CTRL, 5122},
+        {VK_F6, 0, 0, 5123},    {VK_INSERT, 0, KC_SHIFT, 5124},
+        {0, 'w', KC_ALT, 5125}, {VK_ESC, 0, 0, 5126},
         {VK_F8, 0, 0, 4353},
     };
     for (const Row& r : rows) {
         gSeen.clear();
         ASSERT_TRUE(WinTestKey(f.client, r.vk, r.ch, r.fs));
         Flush(f.client);
-        ASSERT_EQ(gSeen.size(), 1u) << r.command;
-        EXPECT_EQ(gSeen[0].msg, WM_COMMAND);
-        EXPECT_EQ(gSeen[0].mp1 & 0xFFFF, r.command);
-        EXPECT_EQ(gSeen[0].mp2 & 0xFFFF, CMDSRC_ACCELERATOR);
+        std::vector<Seen> commands = Commands();
+        ASSERT_EQ(commands.size(), 1u) << r.command;
+        EXPECT_EQ(commands[0].mp1 & 0xFFFF, r.command);
+        EXPECT_EQ(commands[0].mp2 & 0xFFFF, CMDSRC_ACCELERATOR);
     }
     // A key without an accelerator gives no command; a disabled item's key neither.
     gSeen.clear();
@@ -137,7 +175,85 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
     WinEnableMenuItem(f.menu(), 5121, FALSE);
     WinTestKey(f.client, VK_F9, 0, 0);
     Flush(f.client);
-    EXPECT_TRUE(gSeen.empty());
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST(Keys, CharMessagesCarryFlagsCharacterAndVirtualKey) {
+    TestFrame f;
+    struct Row {
+        USHORT vk;
+        UCHAR ch;
+        USHORT fs;
+        USHORT wantFlags;  // flags that must be set
+        UCHAR wantChar;
+        USHORT wantVk;
+    } rows[] = {
+        {0, 'x', 0, KC_CHAR, 'x', 0},
+        {0, 0x81, 0, KC_CHAR, 0x81, 0},  // u-umlaut in the code page
+        {VK_F24, 0, 0, KC_VIRTUALKEY, 0, VK_F24},
+        {VK_F1 + 10, 0, KC_SHIFT, KC_VIRTUALKEY | KC_SHIFT, 0, VK_F11},
+        {VK_NEWLINE, 0, 0, KC_VIRTUALKEY | KC_CHAR, '\r', VK_NEWLINE},
+        {VK_ENTER, 0, 0, KC_VIRTUALKEY | KC_CHAR, '\r', VK_ENTER},
+        {VK_BACKTAB, 0, KC_SHIFT, KC_VIRTUALKEY | KC_SHIFT, 0, VK_BACKTAB},
+        {VK_TAB, 0, 0, KC_VIRTUALKEY, 0, VK_TAB},
+        {VK_PAUSE, 0, 0, KC_VIRTUALKEY, 0, VK_PAUSE},
+        {VK_PRINTSCRN, 0, 0, KC_VIRTUALKEY, 0, VK_PRINTSCRN},
+        {VK_HOME, 0, KC_CTRL, KC_VIRTUALKEY | KC_CTRL, 0, VK_HOME},
+        {VK_DELETE, 0, 0, KC_VIRTUALKEY, 0, VK_DELETE},
+        {VK_INSERT, 0, 0, KC_VIRTUALKEY, 0, VK_INSERT},
+        {VK_UP, 0, 0, KC_VIRTUALKEY, 0, VK_UP},
+    };
+    for (const Row& r : rows) {
+        gSeen.clear();
+        WinTestKey(f.client, r.vk, r.ch, r.fs);
+        ASSERT_EQ(gSeen.size(), 2u) << "press and release of " << r.vk;
+        USHORT fs = static_cast<USHORT>(gSeen[0].mp1);
+        EXPECT_EQ(fs & r.wantFlags, r.wantFlags) << r.vk;
+        EXPECT_FALSE(fs & KC_KEYUP);
+        EXPECT_TRUE(static_cast<USHORT>(gSeen[1].mp1) & KC_KEYUP);
+        EXPECT_EQ(gSeen[0].mp2 & 0xFF, r.wantChar) << r.vk;
+        EXPECT_EQ(gSeen[0].mp2 >> 16, r.wantVk) << r.vk;
+    }
+}
+
+TEST(Frame, FocusMessagesNameTheOtherWindow) {
+    TestFrame f;
+    HWND entry = WinCreateWindow(f.client, WC_ENTRYFIELD, "", WS_VISIBLE, 5, 5, 80, 20, f.client,
+                                 HWND_TOP, 30, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, entry);
+    WinTestProcessEvents();
+    gSeen.clear();
+    gRecordFocus = true;
+    WinSetFocus(HWND_DESKTOP, f.client);
+    WinTestProcessEvents();
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), f.client);
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f.frame);
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen[0].msg, WM_SETFOCUS);
+    EXPECT_EQ(gSeen[0].mp1, entry);
+    EXPECT_EQ(gSeen[0].mp2, static_cast<ULONG>(TRUE));
+    gSeen.clear();
+    WinSetFocus(HWND_DESKTOP, entry);
+    WinTestProcessEvents();
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen[0].mp1, entry);
+    EXPECT_EQ(gSeen[0].mp2, static_cast<ULONG>(FALSE));
+    gRecordFocus = false;
+}
+
+TEST(Frame, SubclassingChainsToTheOldProcedure) {
+    TestFrame f;
+    static PFNWP old;
+    static int seen;
+    seen = 0;
+    old = WinSubclassWindow(f.client, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+        if (m == UM_ADD) ++seen;
+        return old(h, m, a, b);
+    });
+    ASSERT_EQ(old, ClientProc);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(f.client, UM_ADD, MPFROMLONG(2), MPFROMLONG(3))), 5u);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(WinQueryWindowPtr(f.client, QWP_PFNWP) == reinterpret_cast<PVOID>(ClientProc), false);
 }
 
 TEST(Frame, MenuItemsKeepCheckDisableFrameAndText) {
@@ -154,28 +270,36 @@ TEST(Frame, MenuItemsKeepCheckDisableFrameAndText) {
 
     // A menu-bar command item turned into "~Restart", framed and highlighted, and back.
     WinSetMenuItemText(menu, 4353, "~Restart");
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, MIA_FRAMED | MIA_HILITED));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE),
+               MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, MIA_FRAMED | MIA_HILITED));
     char text[32];
     WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(4353, sizeof text), text);
     EXPECT_STREQ(text, "~Restart");
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROMSHORT(0xFFFF))),
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE),
+                                      MPFROMSHORT(0xFFFF))),
               MIA_FRAMED | MIA_HILITED);
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, 0));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE), MPFROMSHORT(0xFFFF))), 0);
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(4353, TRUE),
+               MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, 0));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(4353, TRUE),
+                                      MPFROMSHORT(0xFFFF))),
+              0);
 
     // Insertion and deletion in a submenu.
     MENUITEM actions{};
     ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(5120, FALSE), &actions));
     MENUITEM mi{MIT_END, MIS_TEXT, 0, 5199, 0, 0};
     WinSendMsg(actions.hwndSubMenu, MM_INSERTITEM, &mi, MPFROMP("~Extra"));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)), 7);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)),
+              7);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(5199, TRUE), nullptr)), 3);
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)), 6);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(actions.hwndSubMenu, MM_QUERYITEMCOUNT, nullptr, nullptr)),
+              6);
 
     // The system menu's Close item, disabled, keeps the frame from closing.
     HWND sys = WinWindowFromID(f.frame, FID_SYSMENU);
     ASSERT_NE(sys, 0u);
-    WinSendMsg(sys, MM_SETITEMATTR, MPFROM2SHORT(SC_CLOSE, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    WinSendMsg(sys, MM_SETITEMATTR, MPFROM2SHORT(SC_CLOSE, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
     WinSendMsg(f.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), nullptr);
     Flush(f.client);
     EXPECT_TRUE(WinIsWindow(TestAnchor(), f.client));
@@ -206,7 +330,8 @@ TEST(Messages, SendFromAWorkerReturnsTheResultAndServesSendsBack) {
         HAB hab = WinInitialize(0);
         HMQ hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "TestObject", ObjectProc, 0, 0);
-        gObjectWindow = WinCreateWindow(HWND_OBJECT, "TestObject", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+        gObjectWindow = WinCreateWindow(HWND_OBJECT, "TestObject", "", 0, 0, 0, 0, 0, 0, HWND_TOP,
+                                        1, nullptr, nullptr);
         sum = LONGFROMMR(WinSendMsg(f.client, UM_ADD, MPFROMLONG(20), MPFROMLONG(22)));
         // The client answers by sending to this thread's object window while we wait.
         ping = LONGFROMMR(WinSendMsg(f.client, UM_PING, MPFROMLONG(4), MPFROMLONG(2)));
@@ -291,8 +416,8 @@ TEST(Geometry, PlatformCoordinatesHaveTheirOriginLowerLeft) {
     EXPECT_EQ(p.x, 10 + border);
     EXPECT_EQ(p.y, 20 + border);
     // A child placed at (5, 7) in the client is found there on the desktop.
-    HWND child = WinCreateWindow(f.client, WC_STATIC, "x", WS_VISIBLE | SS_TEXT, 5, 7, 30, 12, f.client, HWND_TOP, 99,
-                                 nullptr, nullptr);
+    HWND child = WinCreateWindow(f.client, WC_STATIC, "x", WS_VISIBLE | SS_TEXT, 5, 7, 30, 12,
+                                 f.client, HWND_TOP, 99, nullptr, nullptr);
     WinTestProcessEvents();
     POINTL c{0, 0};
     WinMapWindowPoints(child, HWND_DESKTOP, &c, 1);
@@ -316,6 +441,48 @@ TEST(Geometry, PlatformCoordinatesHaveTheirOriginLowerLeft) {
     WinSetWindowPos(f.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
     WinQueryWindowPos(f.frame, &swp);
     EXPECT_FALSE(swp.fl & SWP_MINIMIZE);
+}
+
+TEST(Tracking, TheKeyboardMovesAFrameWithinTheScreen) {
+    TestFrame f;
+    WinSetWindowPos(f.frame, 0, 100, 100, 200, 100, SWP_MOVE | SWP_SIZE);
+    WinTestProcessEvents();
+    WinPostMsg(f.client, UM_TRACKKEYS, MPFROMLONG(VK_NEWLINE), nullptr);
+    EXPECT_TRUE(
+        WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE | TF_ALLINBOUNDARY), nullptr));
+    SWP swp;
+    WinQueryWindowPos(f.frame, &swp);
+    EXPECT_EQ(swp.x, 116);
+    EXPECT_EQ(swp.y, 108);
+    EXPECT_EQ(swp.cx, 200);
+    // Esc leaves the frame where it was.
+    WinPostMsg(f.client, UM_TRACKKEYS, MPFROMLONG(VK_ESC), nullptr);
+    EXPECT_FALSE(WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_MOVE), nullptr));
+    WinQueryWindowPos(f.frame, &swp);
+    EXPECT_EQ(swp.x, 116);
+}
+
+TEST(Pointer, ShapesCaptureAndPosition) {
+    TestFrame f;
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE)));
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), static_cast<HPOINTER>(SPTR_WAIT));
+    const char* const cross[] = {"..X..", "..X..", "XXOXX", "..X..", "..X.."};
+    HPOINTER own = WinCreatePointerFromText(cross, 5, 5, 2, 2);
+    ASSERT_NE(own, 0u);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, own));
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), own);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, SPTR_ARROW));
+    EXPECT_TRUE(WinDestroyPointer(own));
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, own));
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, f.client));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), f.client);
+    EXPECT_TRUE(WinSetCapture(HWND_DESKTOP, 0));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    WinSetPointerPos(HWND_DESKTOP, 30, 40);
+    POINTL p;
+    WinQueryPointerPos(HWND_DESKTOP, &p);
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
 }
 
 TEST(Clipboard, TextRoundTripsInTheCodePage) {
@@ -364,7 +531,8 @@ TEST(MessageBox, ReturnsThePressedButton) {
     };
     for (const BoxRow& r : rows) {
         press = r.press;
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Sorry - queue in use", "Cannot start Murmur...", 0, r.style),
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Sorry - queue in use",
+                                "Cannot start Murmur...", 0, r.style),
                   r.expected);
     }
     EXPECT_EQ(seenText, "Sorry - queue in use");
@@ -383,32 +551,34 @@ struct AddWatch {
 
 MRESULT EXPENTRY AddWatchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_INITDLG: {
-        auto* a = static_cast<AddWatch*>(mp2);
-        WinSetWindowPtr(hwnd, QWL_USER, a);
-        a->initCount++;
-        WinSendDlgItemMsg(hwnd, ID_NAME, EM_SETTEXTLIMIT, MPFROMSHORT(8), nullptr);
-        return nullptr;
-    }
-    case WM_COMMAND:
-        if (SHORT1FROMMP(mp1) == DID_OK) {
-            auto* a = static_cast<AddWatch*>(WinQueryWindowPtr(hwnd, QWL_USER));
-            WinQueryDlgItemText(hwnd, ID_NAME, sizeof a->text, a->text);
+        case WM_INITDLG: {
+            auto* a = static_cast<AddWatch*>(mp2);
+            WinSetWindowPtr(hwnd, QWL_USER, a);
+            a->initCount++;
+            WinSendDlgItemMsg(hwnd, ID_NAME, EM_SETTEXTLIMIT, MPFROMSHORT(8), nullptr);
+            return nullptr;
         }
-        WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-        return nullptr;
-    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case WM_COMMAND:
+            if (SHORT1FROMMP(mp1) == DID_OK) {
+                auto* a = static_cast<AddWatch*>(WinQueryWindowPtr(hwnd, QWL_USER));
+                WinQueryDlgItemText(hwnd, ID_NAME, sizeof a->text, a->text);
+            }
+            WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
+            return nullptr;
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
 TEST(Dialog, ModalDialogLimitsItsEntryAndOkReturnsTheText) {
     TestFrame f;
-    WinDefineDialog(0, ID_ADDWATCH,
-                    {"Add Variable to Watch",
-                     {{WC_STATIC, 0, "Variable name:", WS_VISIBLE | SS_TEXT},
-                      {WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | ES_MARGIN | WS_TABSTOP, DLGITEM_SAMEROW},
-                      {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
-                      {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
+    WinDefineDialog(
+        0, ID_ADDWATCH,
+        {"Add Variable to Watch",
+         {{WC_STATIC, 0, "Variable name:", WS_VISIBLE | SS_TEXT},
+          {WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | ES_MARGIN | WS_TABSTOP, DLGITEM_SAMEROW},
+          {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
+          {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
     static ULONG button;
     WinSetDialogHook(
         [](HWND dlg, ULONG id, void*) {
@@ -428,7 +598,8 @@ TEST(Dialog, ModalDialogLimitsItsEntryAndOkReturnsTheText) {
     button = DID_CANCEL;
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, ID_ADDWATCH, &b), DID_CANCEL);
     EXPECT_STREQ(b.text, "");
-    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, 999, &b), DID_ERROR) << "no such dialog";
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, 999, &b), DID_ERROR)
+        << "no such dialog";
     WinSetDialogHook(nullptr, nullptr);
 }
 
@@ -443,20 +614,23 @@ MRESULT EXPENTRY InstallerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST(Dialog, ModelessDialogRunsUntilDismissed) {
     TestAnchor();
-    WinDefineDialog(0, 250,
-                    {"TALKWYN Sample Profile Installation",
-                     {{WC_STATIC, 256, "About to Add Sample Profiles!", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_STATIC, 257, "Press OK to Continue, or", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_STATIC, 258, "Cancel to Quit", WS_VISIBLE | SS_TEXT | DT_CENTER},
-                      {WC_BUTTON, 259, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
-                      {WC_BUTTON, 260, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}},
-                     FS_DLGBORDER | WS_VISIBLE});
+    WinDefineDialog(
+        0, 250,
+        {"TALKWYN Sample Profile Installation",
+         {{WC_STATIC, 256, "About to Add Sample Profiles!", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_STATIC, 257, "Press OK to Continue, or", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_STATIC, 258, "Cancel to Quit", WS_VISIBLE | SS_TEXT | DT_CENTER},
+          {WC_BUTTON, 259, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT},
+          {WC_BUTTON, 260, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}},
+         FS_DLGBORDER | WS_VISIBLE});
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, InstallerProc, 0, 250, nullptr);
     ASSERT_NE(dlg, 0u);
     char title[64];
     WinQueryWindowText(dlg, sizeof title, title);
     EXPECT_STREQ(title, "TALKWYN Sample Profile Installation");
-    WinSetDialogHook([](HWND d, ULONG, void*) { WinSendDlgItemMsg(d, 259, BM_CLICK, nullptr, nullptr); }, nullptr);
+    WinSetDialogHook(
+        [](HWND d, ULONG, void*) { WinSendDlgItemMsg(d, 259, BM_CLICK, nullptr, nullptr); },
+        nullptr);
     EXPECT_EQ(WinProcessDlg(dlg), 259u);
     char line[64];
     WinQueryDlgItemText(dlg, 256, sizeof line, line);
@@ -514,7 +688,40 @@ TEST(Help, PanelsByIdContextKeysAndErrors) {
     EXPECT_EQ(WinQueryHelpInstance(f.frame), 0u);
 }
 
-// --- Drawing -------------------------------------------------------------------------------------------
+TEST(Help, F1OnADialogControlShowsItsPanel) {
+    TestFrame f;
+    HELPINIT hi;
+    hi.phtHelpTable = kHelpTable;
+    std::string path = std::string(TESSARO_TEST_DATA) + "/VELL.HLP";
+    hi.pszHelpLibraryName = path.c_str();
+    static HWND help;
+    help = WinCreateHelpInstance(TestAnchor(), &hi);
+    ASSERT_NE(help, 0u);
+    WinAssociateHelpInstance(help, f.frame);
+    WinDefineDialog(0, ID_ADDWATCH,
+                    {"Add Variable to Watch",
+                     {{WC_ENTRYFIELD, ID_NAME, "", WS_VISIBLE | WS_TABSTOP},
+                      {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT}}});
+    static ULONG shown;
+    shown = 0;
+    WinSetDialogHook(
+        [](HWND dlg, ULONG, void*) {
+            HWND entry = WinWindowFromID(dlg, ID_NAME);
+            WinSetFocus(HWND_DESKTOP, entry);
+            WinTestKey(entry, VK_F1, 0, 0);
+            shown = WinTestQueryHelpPanel(help);
+            WinDismissDlg(dlg, DID_OK);
+        },
+        nullptr);
+    AddWatch a{};
+    WinDlgBox(HWND_DESKTOP, f.client, AddWatchProc, 0, ID_ADDWATCH, &a);
+    WinSetDialogHook(nullptr, nullptr);
+    EXPECT_EQ(shown, 102u);
+    WinDestroyHelpInstance(help);
+}
+
+// --- Drawing
+// -------------------------------------------------------------------------------------------
 
 TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     TestFrame f;
@@ -539,9 +746,34 @@ TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     ASSERT_NE(hps, 0u);
     RECTL spot{r.xRight - 10, r.yTop - 10, r.xRight, r.yTop};
     WinFillRect(hps, &spot, CLR_GREEN);
+    POINTL pel{r.xRight - 5, r.yTop - 5};
+    EXPECT_EQ(GpiQueryPel(hps, &pel), CLR_GREEN) << "a pel reads back as its colour index";
+    FONTMETRICS fm;
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+    EXPECT_GT(fm.lAveCharWidth, 0);
+    EXPECT_GT(fm.lMaxAscender, 0);
     WinReleasePS(hps);
     WinTestProcessEvents();
     EXPECT_EQ(WinTestQueryPel(f.client, r.xRight - 5, r.yTop - 5), 0x00FF00);
+}
+
+TEST(Drawing, TheWindowDeviceContextRepaintsTheWindow) {
+    TestFrame f;
+    WinTestProcessEvents();
+    HDC hdc = WinOpenWindowDC(f.client);
+    ASSERT_NE(hdc, 0u);
+    EXPECT_EQ(WinOpenWindowDC(f.client), hdc) << "one per window";
+    gSeen.clear();
+    static int paints;
+    paints = 0;
+    PFNWP old = WinSubclassWindow(f.client, [](HWND h, ULONG m, MPARAM a, MPARAM b) -> MRESULT {
+        if (m == WM_PAINT) ++paints;
+        return ClientProc(h, m, a, b);
+    });
+    ASSERT_NE(old, nullptr);
+    std::thread([hdc] { GpiInvalidateWidgetDC(hdc); }).join();  // from another thread
+    WinTestProcessEvents();
+    EXPECT_GE(paints, 1);
 }
 
 TEST(Alarm, SoundsThroughTheKernelTones) {

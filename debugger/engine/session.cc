@@ -1,0 +1,37 @@
+#include "debugger/engine/session.h"
+
+#include <mutex>
+#include <set>
+
+#include "debugger/engine/live_sessions.h"
+
+int compareBreakpoints(const BreakpointEntry& a, const BreakpointEntry& b) {
+    return a.line < b.line ? -1 : a.line > b.line ? 1 : 0;
+}
+
+int compareWatches(const WatchEntry& a, const WatchEntry& b) {
+    return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+}
+
+void ResumeEvent::post() {
+    std::lock_guard<std::mutex> g(mutex_);
+    posted_ = true;
+    cv_.notify_all();
+}
+
+void ResumeEvent::waitAndReset() {
+    std::unique_lock<std::mutex> g(mutex_);
+    cv_.wait(g, [this] { return posted_; });
+    posted_ = false;
+}
+
+DebugSession::DebugSession()
+    : breakpoints(OrderedList<BreakpointEntry>::create(compareBreakpoints)),
+      watches(OrderedList<WatchEntry>::create(compareWatches)) {
+    addLiveSession(this);
+}
+
+DebugSession::~DebugSession() {
+    removeLiveSession(this);
+    if (interpreter.joinable()) interpreter.detach();
+}

@@ -1,0 +1,4 @@
+/* error */
+say "before"
+x = substr()
+say "never"

@@ -1,0 +1,4 @@
+/* streams */
+say "hello"
+pull reply
+say "got" reply

@@ -1,0 +1,78 @@
+// qvmirror: makes the target drive a mirror of the source drive. Removed files
+// go to the wastebin on the target, where they stay for the wastebin age.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "mirror/common/frontend.h"
+#include "mirror/common/messages.h"
+#include "mirror/qvmirror/copy.h"
+#include "mirror/qvmirror/walk.h"
+#include "mirror/qvmirror/wastebin.h"
+#include "platform/kernel/drives.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
+
+namespace {
+
+// When one drive's directory lies inside the other's, that part of the tree is
+// protected: the walk would otherwise copy the target into itself, or move the
+// source's own files into the wastebin.
+void protectNestedDrives(QvOptions& options) {
+    std::error_code ec;
+    const auto canonical = [&](char letter) {
+        const std::string root = DrvHostRoot(letter);
+        return root.empty() ? std::string() : std::filesystem::weakly_canonical(root, ec).string();
+    };
+    const std::string s = canonical(options.sourceDrive[0]);
+    const std::string t = canonical(options.targetDrive[0]);
+    if (s.empty() || t.empty() || s == t) return;
+    for (const auto& [outer, inner] : {std::pair{s, t}, std::pair{t, s}}) {
+        const std::string prefix = outer == "/" ? outer : outer + "/";
+        if (inner.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rel = "\\" + inner.substr(prefix.size());
+        for (char& c : rel) {
+            if (c == '/') c = '\\';
+        }
+        QvAddListValue(options, PROTECTDIR, rel);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static char out[1 << 16];
+    std::setvbuf(stdout, out, _IOFBF, sizeof out);
+
+    QvOptions options;
+    QvStartup(argc, argv, options);
+    protectNestedDrives(options);
+
+    QvAgeWastebin(options);
+    if (!QvAllocateCopyBuffer()) {
+        QvPutMessage(2, 20);
+        std::fflush(stdout);
+        return 1;
+    }
+    QvCreateWastebin(options);
+
+    for (const auto& entry : options.lists[RESTRICTDIR]) {
+        const std::string dir =
+            entry == "\\" ? options.sourceDrive + "\\" : options.sourceDrive + entry;
+        FILESTATUS3 info{};
+        if (DosQueryPathInfo(dir.c_str(), FIL_STANDARD, &info, sizeof info) != NO_ERROR ||
+            !(info.attrFile & FILE_DIRECTORY)) {
+            QvPutMessage(2, 10, {dir});
+            continue;
+        }
+        const int rc = QvWalk(options, entry);
+        if (rc != 0) {
+            std::fflush(stdout);
+            return rc;
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
