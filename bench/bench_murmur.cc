@@ -133,8 +133,8 @@ ConsoleRun RunConsole(const std::string& self, const std::string& bin, const std
         clients.push_back(Spawn({self, "--queue-client", std::to_string(c), std::to_string(lines)}));
     long last = -1;
     auto lastGrowth = Clock::now();
-    while (FileSize(log) < expected) {
-        run.peakFds = std::max(run.peakFds, Descriptors(console));
+    for (int round = 0; FileSize(log) < expected; ++round) {
+        if (round % 25 == 0) run.peakFds = std::max(run.peakFds, Descriptors(console));  // every 50 ms
         long size = FileSize(log);
         if (size != last) {
             last = size;
