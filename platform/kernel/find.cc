@@ -67,9 +67,9 @@ bool makeEntry(int dirFd, const std::string& dir, const std::string& name, ULONG
     return true;
 }
 
-APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
+APIRET collect(PCSZ fileSpec, ULONG request, std::vector<Entry>& out) {
     ResolvedPath r;
-    if (APIRET rc = ResolvePath(spec, r, false); rc != NO_ERROR) return rc;
+    if (APIRET rc = ResolvePath(fileSpec, r, false); rc != NO_ERROR) return rc;
     if (r.parts.empty() && r.drive != 0) return ERROR_NO_MORE_FILES;  // "C:\" names no entry
     std::string pattern = r.parts.empty() ? std::string() : r.parts.back();
     std::size_t slash = r.host.rfind('/');
@@ -139,9 +139,9 @@ APIRET fill(Search& s, PVOID buffer, ULONG cb, PULONG count) {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
+APIRET DosFindFirst(PCSZ fileSpec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
                     ULONG level) {
-    if (spec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr)
+    if (fileSpec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr)
         return ERROR_INVALID_PARAMETER;
     if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (*count == 0) return ERROR_INVALID_PARAMETER;
@@ -155,7 +155,7 @@ APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG c
         if (handle != HDIR_CREATE) gSearches.erase(handle);
     }
     Search s;
-    APIRET rc = collect(spec, attribute, s.entries);
+    APIRET rc = collect(fileSpec, attribute, s.entries);
     if (rc != NO_ERROR) {
         *count = 0;
         return rc;
