@@ -73,6 +73,7 @@ constexpr size_t kMaxBytes = 4 << 20;
 constexpr size_t kMaxFds = 256;
 // Descriptor packets a connection may have received ahead of their records.
 constexpr size_t kMaxEarlyFdPackets = 2 * Ring::kMaxFdsInFlight;
+constexpr int64_t kClockSlack = 1000000000;
 
 enum : uint32_t { kNoData = 0, kBytes = 1, kToken = 2 };
 
@@ -151,7 +152,10 @@ public:
             }
             if (buf[0] == 'H' && n == 5 && fds.size() == 1 && !ring) {
                 ring = Ring::Adopt(std::move(fds[0]), GetLe32(buf + 1));
-                if (!ring) broken = true;
+                if (!ring) {
+                    broken = true;
+                    return;
+                }
                 Signal(fd.get(), 'A');
             } else if (buf[0] == 'D' && n == 9 && ring && fdPackets.size() < kMaxEarlyFdPackets) {
                 fdPackets.push_back({GetLe64(buf + 1), std::move(fds)});
@@ -234,11 +238,15 @@ public:
         for (ULONG h : sems) NotifySem(h);
     }
 
+    // A wake-up may have cleared an arming made after its element was taken:
+    // with nothing to read, the rings are armed again for sleeping readers.
     void DrainAndCollect(std::vector<ULONG>* sems) {
-        if (Drain() > 0) {
-            if (waiting > 0) cv.notify_all();
-            *sems = notify;
+        size_t added = 0;
+        for (;;) {
+            added += Drain();
+            if (!items.empty() || paused || closed || ArmAll()) break;
         }
+        if (added > 0) *sems = notify;
     }
 
     bool Full() const {
@@ -283,7 +291,9 @@ public:
                     }
                     auto stamp = static_cast<int64_t>(GetLe64(rec->data() + Ring::kRecordHeader + kStampAt));
                     if (stamp > cut) {
-                        if (stamp > Now()) c->broken = true;  // published, so written before now
+                        // Published, so written before now (give or take the
+                        // clocks of two processors).
+                        if (stamp > Now() + kClockSlack) c->broken = true;
                         again = true;
                         continue;
                     }
@@ -308,6 +318,7 @@ public:
             if (c.broken || (c.ended && empty)) {
                 if (c.watched) Unwatch(c.fd.get(), false);  // the service thread may wait for m
                 c.watched = false;
+                shutdown(c.fd.get(), SHUT_RDWR);  // the writer sees it now, not when the last holder lets go
                 dead.push_back(std::move(conns[i]));
                 conns.erase(conns.begin() + static_cast<long>(i));
             } else {
@@ -316,6 +327,7 @@ public:
         }
         std::erase_if(dead, [](const std::shared_ptr<Conn>& c) { return c.use_count() == 1; });
         SetPaused(stopped);
+        if (added > 0 && waiting > 0) cv.notify_all();  // e.g. a peek waiting past the end
         return added;
     }
 
@@ -557,7 +569,8 @@ bool ParseElementPacket(const unsigned char* p, size_t n) {
 
 size_t ParseRingRecords(const unsigned char* p, size_t n) {
     auto ring = Ring::OverRecords(p, n);
-    size_t count = ring->Count(), taken = 0;
+    ring->Count();
+    size_t taken = 0;
     while (const std::vector<unsigned char>* rec = ring->Front()) {
         Element e;
         if (rec->size() >= Ring::kRecordHeader &&
@@ -566,7 +579,7 @@ size_t ParseRingRecords(const unsigned char* p, size_t n) {
         }
         ring->Pop();
     }
-    return count >= taken ? taken : 0;
+    return taken;
 }
 
 }  // namespace tessaro::kernel
