@@ -106,6 +106,12 @@ int NamespaceSockets() {
     return n;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 size_t OpenDescriptors() { return DirEntries("/proc/self/fd").size(); }
 
 size_t ResidentKiB() {
@@ -265,9 +271,9 @@ TEST_F(NamedObjects, BurstWaitsForAPausedReaderAndArrivesWhole) {
         // The list holds at most 256 elements' descriptors (two each here),
         // and each ring a few more in flight.
         EXPECT_LT(fdsMost, fdsBefore + 512);
-#if !defined(__SANITIZE_ADDRESS__)
-        EXPECT_LT(rssMost, rssBefore + 16 * 1024) << "KiB resident";  // unbounded: over 60 MiB
-#endif
+        if (!kSanitized) {  // the sanitizer holds freed memory back
+            EXPECT_LT(rssMost, rssBefore + 16 * 1024) << "KiB resident";  // unbounded: over 60 MiB
+        }
         EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
     }
 }
