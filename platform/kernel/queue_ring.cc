@@ -25,7 +25,9 @@ constexpr size_t kHeadAt = 128, kFdTakenAt = 136;
 constexpr size_t kArmedAt = 192, kWaitingAt = 196;
 constexpr size_t kRecordsAt = 256;
 
-size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
+size_t Align8(size_t n) {
+    return (n + 7) & ~size_t{7};
+}
 
 }  // namespace
 
@@ -88,7 +90,9 @@ std::unique_ptr<Ring> Ring::OverRecords(const unsigned char* records, size_t n) 
     return r;
 }
 
-uint64_t Ring::LoadTail() const { return U64(kTailAt).load(std::memory_order_acquire); }
+uint64_t Ring::LoadTail() const {
+    return U64(kTailAt).load(std::memory_order_acquire);
+}
 
 uint64_t Ring::Used() const {
     uint64_t tail = U64(kTailAt).load(std::memory_order_relaxed);
@@ -148,8 +152,7 @@ bool Ring::Put(uint32_t kind, const void* body, size_t n) {
     }
     U64(kTailAt).store(tail + need, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    return U32(kArmedAt).load(std::memory_order_relaxed) != 0 &&
-           U32(kArmedAt).exchange(0) != 0;
+    return U32(kArmedAt).load(std::memory_order_relaxed) != 0 && U32(kArmedAt).exchange(0) != 0;
 }
 
 // ---- reader ----
@@ -223,6 +226,5 @@ size_t Ring::Count() const {
     }
     return count;
 }
-
 
 }  // namespace tessaro::kernel

@@ -90,7 +90,7 @@ private:
     size_t mapped_ = 0;                // 0 for OverRecords
     std::unique_ptr<uint64_t[]> own_;  // OverRecords: the copy
     uint32_t cap_ = 0;
-    uint64_t head_ = 0;                // the reader's own copy
+    uint64_t head_ = 0;  // the reader's own copy
     std::vector<unsigned char> front_;
     uint64_t frontPos_ = 0;
     uint64_t frontEnd_ = 0;

@@ -136,33 +136,34 @@ class Queue;
 // The owner's end of one writer connection (state guarded by the queue's m).
 class Conn : public Watch {
 public:
-    Conn(std::weak_ptr<Queue> q, Fd fd, pid_t pid) : queue(std::move(q)), fd(std::move(fd)), pid(pid) {}
-    void OnReadable(int, uint32_t) override;
+  Conn(std::weak_ptr<Queue> q, Fd fd, pid_t pid)
+      : queue(std::move(q)), fd(std::move(fd)), pid(pid) {}
+  void OnReadable(int, uint32_t) override;
 
-    // Reads every waiting packet: adopts the ring, keeps descriptor packets.
-    void Pull() {
-        unsigned char buf[16];
-        while (!ended && !broken) {
-            std::vector<Fd> fds;
-            long n = ReceivePacket(fd.get(), buf, sizeof buf, &fds, false);
-            if (n == -EAGAIN) return;
-            if (n <= 0) {
-                ended = true;  // the writer has closed or gone
-                return;
-            }
-            if (buf[0] == 'H' && n == 5 && fds.size() == 1 && !ring) {
-                ring = Ring::Adopt(std::move(fds[0]), GetLe32(buf + 1));
-                if (!ring) {
-                    broken = true;
-                    return;
-                }
-                Signal(fd.get(), 'A');
-            } else if (buf[0] == 'D' && n == 9 && ring && fdPackets.size() < kMaxEarlyFdPackets) {
-                fdPackets.push_back({GetLe64(buf + 1), std::move(fds)});
-            } else if (buf[0] != 'W' || n != 1) {
-                broken = true;
-            }
-        }
+  // Reads every waiting packet: adopts the ring, keeps descriptor packets.
+  void Pull() {
+      unsigned char buf[16];
+      while (!ended && !broken) {
+          std::vector<Fd> fds;
+          long n = ReceivePacket(fd.get(), buf, sizeof buf, &fds, false);
+          if (n == -EAGAIN) return;
+          if (n <= 0) {
+              ended = true;  // the writer has closed or gone
+              return;
+          }
+          if (buf[0] == 'H' && n == 5 && fds.size() == 1 && !ring) {
+              ring = Ring::Adopt(std::move(fds[0]), GetLe32(buf + 1));
+              if (!ring) {
+                  broken = true;
+                  return;
+              }
+              Signal(fd.get(), 'A');
+          } else if (buf[0] == 'D' && n == 9 && ring && fdPackets.size() < kMaxEarlyFdPackets) {
+              fdPackets.push_back({GetLe64(buf + 1), std::move(fds)});
+          } else if (buf[0] != 'W' || n != 1) {
+              broken = true;
+          }
+      }
     }
 
     std::weak_ptr<Queue> queue;
@@ -250,7 +251,8 @@ public:
     }
 
     bool Full() const {
-        return !items.empty() && (items.size() >= kMaxItems || itemBytes >= kMaxBytes || itemFds >= kMaxFds);
+        return !items.empty() &&
+               (items.size() >= kMaxItems || itemBytes >= kMaxBytes || itemFds >= kMaxFds);
     }
 
     void Account(const Element& e, bool add) {
@@ -289,7 +291,8 @@ public:
                         c->broken = true;
                         continue;
                     }
-                    auto stamp = static_cast<int64_t>(GetLe64(rec->data() + Ring::kRecordHeader + kStampAt));
+                    auto stamp =
+                        static_cast<int64_t>(GetLe64(rec->data() + Ring::kRecordHeader + kStampAt));
                     if (stamp > cut) {
                         // Published, so written before now (give or take the
                         // clocks of two processors).
@@ -318,7 +321,8 @@ public:
             if (c.broken || (c.ended && empty)) {
                 if (c.watched) Unwatch(c.fd.get(), false);  // the service thread may wait for m
                 c.watched = false;
-                shutdown(c.fd.get(), SHUT_RDWR);  // the writer sees it now, not when the last holder lets go
+                shutdown(c.fd.get(),
+                         SHUT_RDWR);  // the writer sees it now, not when the last holder lets go
                 dead.push_back(std::move(conns[i]));
                 conns.erase(conns.begin() + static_cast<long>(i));
             } else {
@@ -415,7 +419,8 @@ public:
         while (pos != items.begin()) {
             auto prev = std::prev(pos);
             bool before = order == QUE_PRIORITY && prev->priority < e.priority;
-            bool later = (order != QUE_PRIORITY || prev->priority == e.priority) && prev->stamp > e.stamp;
+            bool later =
+                (order != QUE_PRIORITY || prev->priority == e.priority) && prev->stamp > e.stamp;
             if (!before && !later) break;
             pos = prev;
         }
@@ -550,7 +555,8 @@ APIRET Connect(const std::string& name, std::unique_ptr<Writer>* out, PID* owner
     std::string hello = "H";
     PutLe32(&hello, Ring::kCapacity);
     int fd = memfd.get();
-    if (SendPacket(w->conn.get(), hello.data(), hello.size(), &fd, 1) != 0) return ERROR_QUE_NAME_NOT_EXIST;
+    if (SendPacket(w->conn.get(), hello.data(), hello.size(), &fd, 1) != 0)
+        return ERROR_QUE_NAME_NOT_EXIST;
     char ack = 0;
     if (ReceivePacket(w->conn.get(), &ack, 1, nullptr, true) != 1 || ack != 'A') {
         return ERROR_QUE_NAME_NOT_EXIST;  // closed before it took the ring
@@ -612,7 +618,8 @@ APIRET DosCreateQueue(PHQUEUE hq, ULONG priority, PCSZ name) {
 APIRET DosOpenQueue(PPID ownerPid, PHQUEUE hq, PCSZ name) {
     if (ownerPid == nullptr || hq == nullptr) return ERROR_INVALID_PARAMETER;
     std::string n;
-    if (APIRET rc = NormaliseName(name, "\\QUEUES\\", &n, ERROR_QUE_INVALID_NAME, ERROR_QUE_INVALID_NAME);
+    if (APIRET rc =
+            NormaliseName(name, "\\QUEUES\\", &n, ERROR_QUE_INVALID_NAME, ERROR_QUE_INVALID_NAME);
         rc != NO_ERROR) {
         return rc;
     }
@@ -697,7 +704,8 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     if (withFds) {
         std::string d = "D";
         PutLe64(&d, w.ring->NextPosition(p.size()));
-        if (int err = SendPacket(w.conn.get(), d.data(), d.size(), fds.data(), fds.size()); err != 0) {
+        if (int err = SendPacket(w.conn.get(), d.data(), d.size(), fds.data(), fds.size());
+            err != 0) {
             if (err == ENOBUFS || err == ENOMEM || err == ETOOMANYREFS) return ERROR_QUE_NO_MEMORY;
             w.gone = true;
             return ERROR_QUE_INVALID_HANDLE;
