@@ -1,5 +1,6 @@
-// Packets that cross processes (queue elements, shared-object descriptions)
-// and object names, as another process or a command line may send them.
+// Packets that cross processes (queue elements, ring records, shared-object
+// descriptions) and object names, as another process or a command line may
+// send them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tessaro::kernel;
     ParseElementPacket(data, size);
+    ParseRingRecords(data, size);
     SharedDesc desc;
     SharedObject::ParseDesc(data, size, &desc);
     std::string name(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,5 @@
-// Private to platform/kernel: the check of an element packet from a writer
-// (the format is described in queues.cc), exposed for the fuzz target.
+// Private to platform/kernel: the checks of what a writer sends (the formats
+// are described in queues.cc and queue_ring.h), exposed for the fuzz target.
 #pragma once
 
 #include <cstddef>
@@ -8,5 +8,8 @@ namespace tessaro::kernel {
 
 /// True when p[0..n) is a well-formed element packet.
 bool ParseElementPacket(const unsigned char* p, size_t n);
+/// Reads p[0..n) as the records of a writer's ring (queue_ring.h) and returns
+/// the number of well-formed element records before the first malformed one.
+size_t ParseRingRecords(const unsigned char* p, size_t n);
 
 }  // namespace tessaro::kernel

@@ -160,6 +160,16 @@ protected:
         return true;
     }
 
+    // Waits for a client process while the window goes on taking its lines
+    // (a client may wait for room in the queue until the console reads).
+    int Finish(pid_t pid) {
+        int status = 0;
+        pid_t done = 0;
+        Pump([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; });
+        if (done == 0) done = waitpid(pid, &status, 0);
+        return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     static bool QueueExists(const char* name, PID* owner = nullptr) {
         PID pid = 0;
         HQUEUE q = 0;
@@ -213,7 +223,7 @@ protected:
     bool LogExists(const char* name = "murmur.log") const { return access((dir_ + "/" + name).c_str(), F_OK) == 0; }
 
     // Sends words through a murmurcat process and waits for it to end.
-    void Send(const std::string& words) { ASSERT_EQ(Wait(Spawn({Bin("murmurcat"), words})), 0); }
+    void Send(const std::string& words) { ASSERT_EQ(Finish(Spawn({Bin("murmurcat"), words})), 0); }
     // Sends the words and runs the window until they are its last line.
     void SendAndShow(const std::string& words) {
         std::string shown;
@@ -275,7 +285,7 @@ TEST_F(ConsoleTest, TitleAndLinesFromClientsWithTheListCappedAt300) {
     WinSetWindowPos(frame_, 0, 50, 50, 400, 200, SWP_MOVE | SWP_SIZE);
     std::string input;
     for (int i = 0; i < 305; ++i) input += "line " + std::to_string(i) + "\n";
-    ASSERT_EQ(Wait(Spawn({Bin("murmurcat")}, &input)), 0);
+    ASSERT_EQ(Finish(Spawn({Bin("murmurcat")}, &input)), 0);
     ASSERT_TRUE(Pump([&] { return Count() == kMaxLines && Lines().back() == "line 304"; }));
     std::vector<std::string> lines = Lines();
     EXPECT_EQ(lines.front(), "line 5");

@@ -53,6 +53,46 @@ int main(int argc, char** argv) {
         Say("done");
         return 0;
     }
+    if (cmd == "give-many") {  // NAME TAG COUNT: COUNT giveable blocks "TAG i owner", each freed once written
+        PID owner = 0;
+        HQUEUE q;
+        if (APIRET rc = DosOpenQueue(&owner, &q, name); rc != NO_ERROR) return Fail("open", rc);
+        int count = std::atoi(argv[4]);
+        for (int i = 0; i < count; ++i) {
+            std::string text = std::string(argv[3]) + " " + std::to_string(i) + " " + std::to_string(owner);
+            PVOID p;
+            if (APIRET rc = DosAllocSharedMem(&p, nullptr, static_cast<ULONG>(text.size() + 1),
+                                              PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_GIVEABLE)) {
+                return Fail("alloc", rc);
+            }
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            if (APIRET rc = DosGiveSharedMem(p, owner, PAG_READ)) return Fail("give", rc);
+            if (APIRET rc = DosWriteQueue(q, static_cast<ULONG>(i), static_cast<ULONG>(text.size() + 1), p, 0)) {
+                return Fail("write", rc);
+            }
+            if (APIRET rc = DosFreeMem(p)) return Fail("free", rc);
+        }
+        DosCloseQueue(q);
+        Say("done");
+        return 0;
+    }
+    if (cmd == "write-until-error") {  // NAME: writes until a write fails; prints its status and count
+        PID owner = 0;
+        HQUEUE q;
+        if (APIRET rc = DosOpenQueue(&owner, &q, name); rc != NO_ERROR) return Fail("open", rc);
+        char data[100] = {};
+        for (ULONG i = 0;; ++i) {
+            if (APIRET rc = DosWriteQueue(q, i, sizeof data, data, 0); rc != NO_ERROR) {
+                Say(std::to_string(rc) + " " + std::to_string(i));
+                return 0;
+            }
+        }
+    }
+    if (cmd == "hold-queue") {  // NAME: owns the queue and never reads it
+        HQUEUE q;
+        if (APIRET rc = DosCreateQueue(&q, QUE_FIFO, name)) return Fail("queue", rc);
+        HoldForever();
+    }
     if (cmd == "create") {  // KIND NAME: prints the status of creating it
         std::string kind = argv[2];
         name = argv[3];

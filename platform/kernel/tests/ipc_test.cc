@@ -309,7 +309,8 @@ TEST_F(Ipc, MutexSemaphoreIsRecursiveForItsOwner) {
 }
 
 TEST_F(Ipc, ThreadsAreWaitedForByIdOrAny) {
-    static std::atomic<int> sum{0};
+    static std::atomic<int> sum;
+    sum = 0;
     TID ids[3];
     for (ULONG i = 0; i < 3; ++i) {
         ASSERT_EQ(DosCreateThread(&ids[i], [](ULONG_PTR v) { sum += static_cast<int>(v); DosExit(EXIT_THREAD, 0); },

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "platform/kernel/named_objects.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/semaphores.h"
+#include "platform/kernel/threads.h"
 
 extern char** environ;
 
@@ -104,6 +106,36 @@ int NamespaceSockets() {
     return n;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+size_t OpenDescriptors() { return DirEntries("/proc/self/fd").size(); }
+
+size_t ResidentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+    }
+    return 0;
+}
+
+// One element as the helper writes it: "TAG i owner".
+struct Line {
+    std::string tag;
+    int n = -1;
+    PID owner = 0;
+};
+Line ParseLine(const void* data) {
+    Line l;
+    std::istringstream in(static_cast<const char*>(data));
+    in >> l.tag >> l.n >> l.owner;
+    return l;
+}
+
 class NamedObjects : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,6 +206,181 @@ TEST_F(NamedObjects, QueueFromSeveralWritersArrivesInOrderWithOwnerPid) {
     ULONG len;
     PVOID data;
     EXPECT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), ERROR_QUE_EMPTY);
+    EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+}
+
+// A burst from several writers while the reader pauses: the owner takes no
+// more than its bound, the writers wait, and afterwards everything arrives in
+// each writer's order. Giveable blocks bring their descriptors along.
+TEST_F(NamedObjects, BurstWaitsForAPausedReaderAndArrivesWhole) {
+    struct Row {
+        const char* command;
+        int perWriter;
+        ULONG heldWhilePaused;  // reached with the reader paused, whatever the bound
+        bool shared;
+    };
+    const Row rows[] = {
+        {"write-queue", 100000, 4 * 1000, false},
+        {"give-many", 5000, 4 * 8, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        const size_t fdsBefore = OpenDescriptors();
+        const size_t rssBefore = ResidentKiB();
+        HQUEUE q;
+        ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\BURST"), NO_ERROR);
+        std::map<pid_t, std::string> tags;
+        std::vector<std::unique_ptr<Child>> writers;
+        for (const char* tag : {"a", "b", "c", "d"}) {
+            writers.push_back(std::make_unique<Child>(std::vector<std::string>{
+                r.command, "\\QUEUES\\BURST", tag, std::to_string(r.perWriter)}));
+            tags[writers.back()->pid()] = tag;
+        }
+        ULONG count = 0;
+        while (count < r.heldWhilePaused) {
+            ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
+            usleep(1000);
+        }
+        size_t fdsMost = OpenDescriptors(), rssMost = ResidentKiB();
+        std::map<std::string, int> next;
+        const int total = 4 * r.perWriter;
+        for (int i = 0; i < total; ++i) {
+            REQUESTDATA req;
+            ULONG len;
+            PVOID data;
+            ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+            ASSERT_NE(data, nullptr) << i;
+            Line l = ParseLine(data);
+            EXPECT_EQ(l.tag, tags[static_cast<pid_t>(req.pid)]);
+            ASSERT_EQ(l.n, next[l.tag]++) << l.tag;
+            EXPECT_EQ(req.ulData, static_cast<ULONG>(l.n));
+            if (r.shared) {
+                EXPECT_EQ(DosFreeMem(data), NO_ERROR);
+            }
+            if (i % 256 == 0) {
+                fdsMost = std::max(fdsMost, OpenDescriptors());
+                rssMost = std::max(rssMost, ResidentKiB());
+            }
+        }
+        for (auto& w : writers) {
+            EXPECT_EQ(w->Line(), "done");  // no writer failed
+            EXPECT_EQ(w->Wait(), 0);
+        }
+        ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
+        EXPECT_EQ(count, 0u);
+        // The list holds at most 256 elements' descriptors (two each here),
+        // and each ring a few more in flight.
+        EXPECT_LT(fdsMost, fdsBefore + 512);
+        if (!kSanitized) {  // the sanitizer holds freed memory back
+            EXPECT_LT(rssMost, rssBefore + 16 * 1024) << "KiB resident";  // unbounded: over 60 MiB
+        }
+        EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
+    }
+}
+
+// Writes through a handle whose queue is gone fail; a writer that waits for
+// room in a full queue is released when the owner dies.
+TEST_F(NamedObjects, WritesFailOnceTheOwnerHasClosedOrGone) {
+    {  // an opener in the owner's own process
+        HQUEUE q, w;
+        PID pid;
+        ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\GONE"), NO_ERROR);
+        ASSERT_EQ(DosOpenQueue(&pid, &w, "\\QUEUES\\GONE"), NO_ERROR);
+        ASSERT_EQ(DosCloseQueue(q), NO_ERROR);
+        EXPECT_EQ(DosWriteQueue(w, 1, 0, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
+        HQUEUE again;  // a new queue of the name is another queue
+        ASSERT_EQ(DosCreateQueue(&again, QUE_FIFO, "\\QUEUES\\GONE"), NO_ERROR);
+        EXPECT_EQ(DosWriteQueue(w, 1, 0, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
+        ULONG count = 9;
+        ASSERT_EQ(DosQueryQueue(again, &count), NO_ERROR);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(DosCloseQueue(w), NO_ERROR);
+        EXPECT_EQ(DosCloseQueue(again), NO_ERROR);
+    }
+    {  // a writer in another process, the owner closing
+        HQUEUE q;
+        ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\GONE"), NO_ERROR);
+        Child writer({"write-until-error", "\\QUEUES\\GONE"});
+        REQUESTDATA req;
+        ULONG len;
+        PVOID data;
+        ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+        ASSERT_EQ(DosCloseQueue(q), NO_ERROR);
+        std::istringstream line(writer.Line());
+        APIRET rc = 0;
+        int written = 0;
+        line >> rc >> written;
+        EXPECT_EQ(rc, ERROR_QUE_INVALID_HANDLE);
+        EXPECT_GE(written, 1);
+        EXPECT_EQ(writer.Wait(), 0);
+    }
+    {  // the owner killed while a writer of large elements fills its ring
+        Child owner({"hold-queue", "\\QUEUES\\GONE"});
+        ASSERT_EQ(owner.Line(), "ready");
+        PID pid;
+        HQUEUE w;
+        ASSERT_EQ(DosOpenQueue(&pid, &w, "\\QUEUES\\GONE"), NO_ERROR);
+        static HQUEUE target;
+        static std::atomic<int> written;
+        static std::atomic<APIRET> failed;
+        target = w;
+        written = 0;
+        failed = NO_ERROR;
+        TID tid;
+        ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
+            std::vector<char> big(60000, 'x');
+            for (;;) {
+                APIRET rc = DosWriteQueue(target, 0, static_cast<ULONG>(big.size()), big.data(), 0);
+                if (rc != NO_ERROR) {
+                    failed = rc;
+                    return;
+                }
+                ++written;
+            }
+        }, 0, 0, 65536), NO_ERROR);
+        while (written < 4) usleep(1000);  // the ring holds about four: the next ones wait
+        owner.KillHard();
+        ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+        EXPECT_EQ(failed.load(), ERROR_QUE_INVALID_HANDLE);
+        EXPECT_EQ(DosCloseQueue(w), NO_ERROR);
+    }
+}
+
+// A writer killed in the middle of a stream leaves whole elements only, and
+// the queue serves the next writer.
+TEST_F(NamedObjects, KilledWriterLeavesWholeElementsAndTheQueueUsable) {
+    HQUEUE q;
+    ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\KILLED"), NO_ERROR);
+    REQUESTDATA req;
+    ULONG len;
+    PVOID data;
+    int n = 0;
+    {
+        Child writer({"write-queue", "\\QUEUES\\KILLED", "k", "100000000"});
+        for (; n < 5000; ++n) {
+            ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+            ASSERT_EQ(ParseLine(data).n, n);
+        }
+        writer.KillHard();
+    }
+    ULONG count = 0;
+    ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
+    for (ULONG i = 0; i < count; ++i, ++n) {
+        ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), NO_ERROR);
+        Line l = ParseLine(data);
+        EXPECT_EQ(l.tag, "k");
+        ASSERT_EQ(l.n, n);
+        EXPECT_EQ(len, strlen(static_cast<const char*>(data)) + 1);
+    }
+    EXPECT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), ERROR_QUE_EMPTY);
+    Child next({"write-queue", "\\QUEUES\\KILLED", "next", "3"});
+    EXPECT_EQ(next.Line(), "done");
+    EXPECT_EQ(next.Wait(), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
+        EXPECT_EQ(ParseLine(data).tag, "next");
+        EXPECT_EQ(ParseLine(data).n, i);
+    }
     EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
 }
 
