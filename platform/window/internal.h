@@ -151,6 +151,9 @@ void serviceSends(ThreadQueue& q);
 void drainPosted(ThreadQueue& q);
 bool isGuiThread();
 void ensureApplication();
+/// True at the first offer of the key press being delivered, false when Qt
+/// offers the same press again to a parent widget.
+bool firstKeyOffer();
 /// Milliseconds since the window system started.
 ULONG tickCount();
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "platform/window/internal.h"
 
@@ -143,12 +144,39 @@ bool isGuiThread() {
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
+namespace {
+
+bool* gKeyOffered = nullptr;  // of the key press being delivered
+
+/// Marks each key press delivery. Qt offers a key that no widget accepted to
+/// the parent widgets as the same event, and the application's event filters
+/// see every step: the mark tells them it is one key.
+class Application : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
+        bool offered = false;
+        bool* outer = std::exchange(gKeyOffered, &offered);
+        bool result = QApplication::notify(receiver, e);
+        gKeyOffered = outer;
+        return result;
+    }
+};
+
+}  // namespace
+
+bool firstKeyOffer() {
+    if (gKeyOffered == nullptr) return true;
+    return !std::exchange(*gKeyOffered, true);
+}
+
 void ensureApplication() {
     if (QCoreApplication::instance() != nullptr) return;
     static int argc = 1;
     static char name[] = "tessaro";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new Application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest,
                      [](QSessionManager&) { WinShutdownSession(); });
