@@ -68,6 +68,7 @@ struct Window {
     PFNWP proc = nullptr;
     ULONG classStyle = 0;
     QPointer<QWidget> widget;
+    QPointer<QWidget> hosted;  // a widget of another library filling a client (qt_host.h)
     std::shared_ptr<ThreadQueue> queue;
     HWND parent = 0;
     HWND owner = 0;
