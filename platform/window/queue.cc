@@ -172,16 +172,24 @@ bool firstKeyOffer() {
 }
 
 void ensureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "tessaro";
-    static char* argv[] = {name, nullptr};
-    new Application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager&) { WinShutdownSession(); });
-    installKeyFilter();
-    registerControlClasses();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A process may have made its Qt application before: the layer's
+        // set-up still happens (only the key press marks need ours).
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "tessaro";
+            static char* argv[] = {name, nullptr};
+            new Application(argc, argv);
+        }
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (app == nullptr) return;  // no widgets without a widget application
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(app, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { WinShutdownSession(); });
+        installKeyFilter();
+        registerControlClasses();
+    });
 }
 
 ULONG tickCount() {
@@ -258,7 +266,7 @@ using namespace winimpl;
 
 HAB WinInitialize(ULONG) {
     static std::atomic<HAB> next{1};
-    if (QCoreApplication::instance() == nullptr) ensureApplication();
+    ensureApplication();
     return next++;
 }
 
