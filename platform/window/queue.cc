@@ -17,6 +17,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/graphics/spooler.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
@@ -267,6 +268,9 @@ using namespace winimpl;
 HAB WinInitialize(ULONG) {
     static std::atomic<HAB> next{1};
     ensureApplication();
+    // The printer definitions are in place before a program's first print query.
+    static std::once_flag printers;
+    std::call_once(printers, [] { SplInitPrinterDefinitions(); });
     return next++;
 }
 
