@@ -4,7 +4,8 @@
 //   2. a rerun with nothing changed,
 //   3. a rerun after 1% of the files changed and 1% were deleted.
 // Also times listing both trees (find), the floor of a no-change rerun, and
-// rsync with --fsync, which syncs every written file as qvmirror's copies do.
+// rsync with --fsync. qvmirror syncs the files it replaces (not new ones), so
+// rsync+fsync is the fair comparison for the changed-files phase.
 //   bench_mirror [FILES [DIRS [WORKDIR]]]     defaults 20000, 500, a folder in /tmp
 #include <unistd.h>
 

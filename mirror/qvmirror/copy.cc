@@ -66,7 +66,7 @@ APIRET checksum(HFILE file, std::uint16_t& sum) {
 }
 
 std::string tempNameBeside(const std::string& target) {
-    const size_t slash = target.rfind('\\');
+    const size_t slash = target.find_last_of("\\/");
     char name[48];
     std::snprintf(name, sizeof name, "QV%05u.$$$", unsigned(getpid() % 100000));
     return target.substr(0, slash + 1) + name;
@@ -92,10 +92,12 @@ APIRET copyBlocks(HFILE in, HFILE out) {
     }
 }
 
-APIRET handCopy(const std::string& source, const std::string& target, const FILESTATUS3& info) {
+// sourceUnreadable tells a failure to open the source from a failed copy.
+APIRET handCopy(const std::string& source, const std::string& target, bool& sourceUnreadable) {
     HFILE in = 0;
     bool shared = false;
     std::uint16_t before = 0;
+    sourceUnreadable = true;
     APIRET rc = openRead(source, OPEN_SHARE_DENYWRITE, in);
     if (rc == ERROR_SHARING_VIOLATION) {
         rc = openRead(source, OPEN_SHARE_DENYNONE, in);
@@ -110,6 +112,9 @@ APIRET handCopy(const std::string& source, const std::string& target, const FILE
         }
     }
     if (rc != NO_ERROR) return rc;
+    sourceUnreadable = false;
+    FILESTATUS3 info{};
+    if (DosQueryFileInfo(in, FIL_STANDARD, &info, sizeof info) != NO_ERROR) info = FILESTATUS3{};
 
     const std::string temp = tempNameBeside(target);
     HFILE out = 0;
@@ -149,19 +154,10 @@ bool QvAllocateCopyBuffer() {
     return gBuffer != nullptr;
 }
 
-APIRET QvCopyWithAttributes(const std::string& source, const std::string& target, ULONG size,
-                            char targetDrive) {
+APIRET QvCopyWithAttributes(const std::string& source, const std::string& target,
+                            const QvEntry& from, const QvEntry* onTarget, char targetDrive) {
     if (!gBuffer && !QvAllocateCopyBuffer()) return ERROR_NOT_ENOUGH_MEMORY;
-    HFILE in = 0;
-    APIRET rc = openRead(source, OPEN_SHARE_DENYNONE, in);
-    if (rc != NO_ERROR) return rc;
-    FILESTATUS3 info{};
-    if (DosQueryFileInfo(in, FIL_STANDARD, &info, sizeof info) != NO_ERROR) {
-        info = FILESTATUS3{};
-        info.attrFile = FILE_ARCHIVED;
-    }
-    if (DosClose(in) != NO_ERROR) std::fputs("error closing file\n", stdout);
-    const ULONG attributes = info.attrFile & kKeepBits;
+    const ULONG attributes = from.attributes & kKeepBits;
 
     // Read-only, hidden and system sources are copied as archive-only files.
     const bool plain = (attributes & ~FILE_ARCHIVED) == 0;
@@ -176,25 +172,23 @@ APIRET QvCopyWithAttributes(const std::string& source, const std::string& target
         NO_ERROR) {
         const std::uint64_t avail = std::uint64_t(space.cUnitAvail) * space.cSectorUnit *
                                     space.cbSector;
-        if (avail < size) {
+        if (avail < from.size) {
             QvPutMessage(2, 24);
             return ERROR_DISK_FULL;
         }
     }
 
-    // An existing read-only copy must be writable to be replaced.
-    FILESTATUS3 old{};
-    const bool existed =
-        DosQueryPathInfo(target.c_str(), FIL_STANDARD, &old, sizeof old) == NO_ERROR;
     // A directory of that name stays; the copy must not land inside it.
-    if (existed && (old.attrFile & FILE_DIRECTORY)) return ERROR_ACCESS_DENIED;
-    if (existed && (old.attrFile & FILE_READONLY)) setAttributes(target, FILE_ARCHIVED);
+    if (onTarget && onTarget->isDirectory()) return ERROR_ACCESS_DENIED;
+    // An existing read-only copy must be writable to be replaced.
+    if (onTarget && (onTarget->attributes & FILE_READONLY)) setAttributes(target, FILE_ARCHIVED);
 
-    rc = DosCopy(source.c_str(), target.c_str(), DCPY_EXISTING);
-    if (rc != NO_ERROR && rc != ERROR_DISK_FULL) rc = handCopy(source, target, info);
+    APIRET rc = DosCopy(source.c_str(), target.c_str(), DCPY_EXISTING);
+    bool sourceUnreadable = false;
+    if (rc != NO_ERROR && rc != ERROR_DISK_FULL) rc = handCopy(source, target, sourceUnreadable);
     if (rc != NO_ERROR) {
-        std::fputs("error copying file\n", stdout);
-        if (existed) setAttributes(target, old.attrFile);
+        if (!sourceUnreadable) std::fputs("error copying file\n", stdout);
+        if (onTarget) setAttributes(target, onTarget->attributes);
         return rc;
     }
     if (!plain) setAttributes(target, attributes);

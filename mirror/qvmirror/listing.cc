@@ -43,12 +43,12 @@ APIRET QvListDirectory(const std::string& dirPath, ULONG firstBlock, bool grow,
                        std::vector<QvEntry>& entries, ULONG* firstCount) {
     entries.clear();
     if (firstCount) *firstCount = 0;
-    const std::string spec = dirPath + "*";
+    const std::string fileSpec = dirPath + "*";
     std::vector<unsigned char> buffer(sizeof(FILEFINDBUF3) * kMaxBlock);
     HDIR dir = HDIR_CREATE;
     ULONG block = firstBlock;
     ULONG count = block;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, kAll, buffer.data(),
+    APIRET rc = DosFindFirst(fileSpec.c_str(), &dir, kAll, buffer.data(),
                              ULONG(sizeof(FILEFINDBUF3) * block), &count, FIL_STANDARD);
     if (rc == ERROR_NO_MORE_FILES) return NO_ERROR;
     if (rc != NO_ERROR) return rc;

@@ -14,6 +14,7 @@
 #include "mirror/qvmirror/copy.h"
 #include "mirror/qvmirror/listing.h"
 #include "mirror/qvmirror/wastebin.h"
+#include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 
@@ -28,17 +29,25 @@ struct Node {
     Class cls;
 };
 
+char upperChar(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 std::string upper(std::string_view s) {
     std::string u(s);
-    for (char& c : u) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
+    for (char& c : u) c = upperChar(c);
     return u;
 }
 
+// Upper-cased names in byte order, the exact names breaking ties.
 bool nameLess(const QvEntry& a, const QvEntry& b) {
-    const std::string ua = upper(a.name), ub = upper(b.name);
-    return ua != ub ? ua < ub : a.name < b.name;
+    const size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(upperChar(a.name[i]));
+        const auto y = static_cast<unsigned char>(upperChar(b.name[i]));
+        if (x != y) return x < y;
+    }
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
 }
 
 std::string dirPath(const std::string& drive, const std::string& rel) {
@@ -60,10 +69,9 @@ public:
 
     int run(const std::string& entry) {
         FILESTATUS3 info{};
-        const bool onTarget =
-            DosQueryPathInfo((o_.targetDrive + entry).c_str(), FIL_STANDARD, &info,
-                             sizeof info) == NO_ERROR &&
-            (info.attrFile & FILE_DIRECTORY);
+        const bool onTarget = DosQueryPathInfo((o_.targetDrive + entry).c_str(), FIL_STANDARD,
+                                               &info, sizeof info) == NO_ERROR &&
+                              (info.attrFile & FILE_DIRECTORY);
         stack_.push_back({entry, onTarget ? Presence::Both : Presence::SourceOnly, Class::Normal});
         while (!stack_.empty()) {
             Node node = std::move(stack_.back());
@@ -78,7 +86,8 @@ private:
     Class classOf(const std::string& rel, Class parent) const {
         if (QvDirListHas(o_, INCLUDEDIR, rel)) return Class::Included;
         if (QvDirListHas(o_, PROTECTDIR, rel)) return Class::Protected;
-        if (QvDirListHas(o_, SKIPDIR, rel)) return parent == Class::Normal ? Class::Skipped : parent;
+        if (QvDirListHas(o_, SKIPDIR, rel))
+            return parent == Class::Normal ? Class::Skipped : parent;
         return parent;
     }
 
@@ -104,10 +113,19 @@ private:
             }
         }
 
+        // New files are created under the name the walk has just listed, in the
+        // target directory resolved once here.
+        targetHost_.clear();
+        if (node.presence != Presence::TargetOnly &&
+            DrvResolve(tgt.c_str(), targetHost_) != NO_ERROR) {
+            targetHost_.clear();
+        }
+
         // Children in name order; they go on the stack after this directory is done.
         std::vector<Node> children;
         sourceFiles_.clear();
         byName_.clear();
+        targetDirs_.clear();
         if (node.presence != Presence::TargetOnly) {
             std::printf("Searching %s\n", src.c_str());
             const APIRET rc = QvListDirectory(src, 32, true, listing_);
@@ -134,6 +152,7 @@ private:
             std::sort(listing_.begin(), listing_.end(), nameLess);
             for (const auto& e : listing_) {
                 if (e.isDirectory()) {
+                    targetDirs_.emplace(upper(e.name), &e);
                     targetDirectory(node, e, children);
                 } else {
                     targetFile(src, tgt, e, included, skipped);
@@ -150,7 +169,10 @@ private:
                                 QvFileListMatches(o_, PROTECTFILE, f.name))) {
                     continue;
                 }
-                copy(src + f.name, tgt + f.name, f, "Creating", "Bytes Created", "Create");
+                const auto dir = targetDirs_.find(upper(f.name));
+                copy(src + f.name, tgt + f.name, f,
+                     dir == targetDirs_.end() ? nullptr : dir->second, "Creating", "Bytes Created",
+                     "Create", newTarget(tgt, f.name));
             }
         }
 
@@ -165,9 +187,8 @@ private:
             }
         }
 
-        std::sort(children.begin(), children.end(), [](const Node& a, const Node& b) {
-            return upper(a.rel) < upper(b.rel);
-        });
+        std::sort(children.begin(), children.end(),
+                  [](const Node& a, const Node& b) { return upper(a.rel) < upper(b.rel); });
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             stack_.push_back(std::move(*it));
         }
@@ -199,20 +220,33 @@ private:
         }
         handled_[found->second] = true;
         const QvEntry& s = sourceFiles_[found->second];
-        const bool mirrored =
-            included || QvFileListMatches(o_, INCLUDEFILE, s.name) ||
-            (!skipped && !QvFileListMatches(o_, SKIPFILE, s.name));
+        const bool mirrored = included || QvFileListMatches(o_, INCLUDEFILE, s.name) ||
+                              (!skipped && !QvFileListMatches(o_, SKIPFILE, s.name));
         if (!mirrored || (s.date == e.date && s.time == e.time)) return;
         // The target keeps its own spelling of the name.
-        copy(src + s.name, tgt + e.name, s, "Replacing", "Bytes Replaced", "Replace");
+        copy(src + s.name, tgt + e.name, s, &e, "Replacing", "Bytes Replaced", "Replace");
     }
 
-    void copy(const std::string& from, const std::string& to, const QvEntry& f, const char* verb,
-              const char* bytes, const char* failed) {
+    // The host path of a file the target listing lacks, which the copy then
+    // need not look up again; the platform path when the host path is too long
+    // or the directory did not resolve, so limits stay those of the platform path.
+    std::string newTarget(const std::string& tgt, const std::string& name) const {
+        std::string path = tgt + name;
+        if (targetHost_.empty() || path.size() >= CCHMAXPATH) return path;
+        std::string host = targetHost_ + "/" + name;
+        return host.size() < CCHMAXPATH ? host : path;
+    }
+
+    // onTarget: the target listing's entry of that name, if any. copyTo is the
+    // path the copy writes to, when it differs from the reported to.
+    void copy(const std::string& from, const std::string& to, const QvEntry& f,
+              const QvEntry* onTarget, const char* verb, const char* bytes, const char* failed,
+              const std::string& copyTo = {}) {
         std::printf("%s %s on target\n", verb, to.c_str());
         const APIRET rc = unsafeName(f.name)
                               ? ERROR_INVALID_NAME
-                              : QvCopyWithAttributes(from, to, f.size, o_.targetDrive[0]);
+                              : QvCopyWithAttributes(from, copyTo.empty() ? to : copyTo, f,
+                                                     onTarget, o_.targetDrive[0]);
         if (rc != NO_ERROR) {
             std::printf("%s failed.  RC ==> %u\n", failed, unsigned(rc));
         } else {
@@ -226,6 +260,8 @@ private:
     std::vector<QvEntry> sourceFiles_;
     std::vector<bool> handled_;
     std::unordered_map<std::string, size_t> byName_;
+    std::unordered_map<std::string, const QvEntry*> targetDirs_;  // into listing_
+    std::string targetHost_;  // host path of the target directory being visited
 };
 
 }  // namespace

@@ -78,7 +78,9 @@ void QvMoveToWastebin(const QvOptions& options, const std::string& path, const s
     std::printf("Moving %s  to %s \n", path.c_str(), dest.c_str());
     FILESTATUS3 before{};
     DosQueryPathInfo(path.c_str(), FIL_STANDARD, &before, sizeof before);
-    setAttributesOnly(path, FILE_ARCHIVED);
+    // Read-only, hidden and system give way for the move; the wastebin copy ends up normal.
+    const bool guarded = (before.attrFile & (FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM)) != 0;
+    if (guarded) setAttributesOnly(path, FILE_ARCHIVED);
     APIRET rc = DosMove(path.c_str(), dest.c_str());
     if (rc == ERROR_ACCESS_DENIED || rc == ERROR_FILE_EXISTS || rc == ERROR_ALREADY_EXISTS) {
         // A file of that name is already in the wastebin: the newer one wins.
@@ -91,7 +93,7 @@ void QvMoveToWastebin(const QvOptions& options, const std::string& path, const s
     }
     if (rc != NO_ERROR) {
         // Still on the target: it keeps what it had.
-        setAttributesOnly(path, before.attrFile & ~FILE_DIRECTORY);
+        if (guarded) setAttributesOnly(path, before.attrFile & ~FILE_DIRECTORY);
         std::printf("Move failed.  RC ==> %u\n", unsigned(rc));
         return;
     }

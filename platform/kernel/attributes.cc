@@ -1,14 +1,18 @@
 #include "platform/kernel/attributes.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/host_errors.h"
+#include "platform/kernel/resolve.h"
 
 namespace {
 
@@ -27,6 +31,33 @@ ULONG baseAttributes(const struct stat& st) {
     return a;
 }
 
+// Reading the byte relative to a directory spares the lookup of the whole
+// path, on kernels that have getxattrat (6.13 and later); kNoXattrAt elsewhere.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_getxattrat 464
+#endif
+
+constexpr ssize_t kNoXattrAt = -2;
+std::atomic<bool> gNoXattrAt{false};
+
+ssize_t getXattrAt(int dirFd, const char* name, unsigned char* byte) {
+#ifdef SYS_getxattrat
+    if (!gNoXattrAt.load(std::memory_order_relaxed)) {
+        struct {
+            std::uint64_t value;
+            std::uint32_t size;
+            std::uint32_t flags;
+        } args{reinterpret_cast<std::uintptr_t>(byte), 1, 0};
+        long n = ::syscall(SYS_getxattrat, dirFd, name, 0, kAttribXattr, &args, sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+        gNoXattrAt.store(true, std::memory_order_relaxed);
+    }
+#else
+    (void)dirFd, (void)name, (void)byte;
+#endif
+    return kNoXattrAt;
+}
+
 }  // namespace
 
 ULONG AttributesOf(const std::string& host, const struct stat& st) {
@@ -38,6 +69,14 @@ ULONG AttributesOf(const std::string& host, const struct stat& st) {
 ULONG AttributesOfFd(int fd, const struct stat& st) {
     unsigned char byte = 0;
     ssize_t n = ::fgetxattr(fd, kAttribXattr, &byte, 1);
+    return baseAttributes(st) | fromByte(n, byte);
+}
+
+ULONG AttributesAt(int dirFd, const std::string& dir, const std::string& name,
+                   const struct stat& st) {
+    unsigned char byte = 0;
+    ssize_t n = getXattrAt(dirFd, name.c_str(), &byte);
+    if (n == kNoXattrAt) n = ::getxattr(JoinHost(dir, name).c_str(), kAttribXattr, &byte, 1);
     return baseAttributes(st) | fromByte(n, byte);
 }
 

@@ -20,6 +20,9 @@ inline constexpr ULONG kStoredAttributes = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCH
 /// Attributes of a host file whose stat is st.
 ULONG AttributesOf(const std::string& host, const struct stat& st);
 ULONG AttributesOfFd(int fd, const struct stat& st);
+/// Attributes of entry name of the open directory dirFd (host path dir).
+ULONG AttributesAt(int dirFd, const std::string& dir, const std::string& name,
+                   const struct stat& st);
 /// Sets read-only, hidden, system and archive (other bits ignored).
 APIRET SetAttributes(const std::string& host, ULONG attributes);
 /// Adds the archive bit (on writing), if the file system keeps it.

@@ -3,11 +3,13 @@
 //
 // DosCopy writes the new contents into an unnamed file in the target's
 // directory (O_TMPFILE; on file systems without it, a file named
-// ".tessaro-copy-*", which listings hide), syncs it, gives it the source's
-// permissions, extended attributes and dates, then links it under a
-// temporary name and renames that over the target. The old target stays whole
-// until the rename; a copy that fails or is killed leaves no new name behind
-// (at worst a hidden temporary name, when killed between link and rename).
+// ".tessaro-copy-*", which listings hide) and gives it the source's
+// permissions, extended attributes and dates. A new target is that file linked
+// under the target's name; an existing one is replaced by syncing the file,
+// linking it under a temporary name and renaming that over the target. The
+// old target stays whole until the rename; a copy that fails or is killed
+// leaves no new name behind (at worst a hidden temporary name, when killed
+// between link and rename).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -125,19 +127,27 @@ int probe(const std::string& host) {
     return fd;
 }
 
-// A temporary file in dir that no listing shows: unnamed where possible.
-APIRET makeTemp(const std::string& dir, Fd& tmp, std::string& named) {
-    tmp.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+// A temporary file in the directory dirFd that no listing shows: unnamed where
+// possible, else under a hidden name (named, relative to dirFd).
+APIRET makeTemp(int dirFd, Fd& tmp, std::string& named) {
+    tmp.fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (tmp.fd >= 0) return NO_ERROR;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return ApiFromErrno(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        named = JoinHost(dir, tempName());
-        tmp.fd = ::open(named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        named = tempName();
+        tmp.fd = ::openat(dirFd, named.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
         if (tmp.fd >= 0) return NO_ERROR;
         if (errno != EEXIST) break;
     }
     named.clear();
     return ApiFromErrno(errno);
+}
+
+// Gives the unnamed file tmp the name leaf in dirFd; EEXIST when it is taken.
+int linkUnnamed(int tmp, int dirFd, const std::string& leaf) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", tmp);
+    return ::linkat(AT_FDCWD, link, dirFd, leaf.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
@@ -160,7 +170,7 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
 
     std::string targetHost = dst.host;
     struct stat tst;
-    bool targetExists = ::stat(targetHost.c_str(), &tst) == 0;
+    bool targetExists = dst.exists && ::stat(targetHost.c_str(), &tst) == 0;
     if (targetExists && S_ISDIR(tst.st_mode)) {
         // Copy into a directory under the source's name.
         std::string leaf = leafOf(src.host), actual;
@@ -169,8 +179,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         targetExists = ::stat(targetHost.c_str(), &tst) == 0;
         if (targetExists && S_ISDIR(tst.st_mode)) return ERROR_ACCESS_DENIED;
     }
+    struct stat lst;
     char real[4096];
-    if (targetExists && ::realpath(targetHost.c_str(), real) != nullptr)
+    if (targetExists && ::lstat(targetHost.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
+        ::realpath(targetHost.c_str(), real) != nullptr)
         targetHost = real;  // replace what a link names
     const bool append = (option & DCPY_APPEND) != 0;
     if (targetExists) {
@@ -182,14 +194,14 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
             return ERROR_SHARING_VIOLATION;
     }
 
-    const std::string dir = parentOf(targetHost);
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string leaf = leafOf(targetHost);
+    Fd dirFd(::open(parentOf(targetHost).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.fd < 0) return ERROR_PATH_NOT_FOUND;
     Fd tmp;
     std::string named;
-    if (APIRET rc = makeTemp(dir, tmp, named); rc != NO_ERROR) return rc;
+    if (APIRET rc = makeTemp(dirFd.fd, tmp, named); rc != NO_ERROR) return rc;
     auto fail = [&](APIRET rc) {
-        if (!named.empty()) ::unlink(named.c_str());
+        if (!named.empty()) ::unlinkat(dirFd.fd, named.c_str(), 0);
         return rc;
     };
 
@@ -201,8 +213,9 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
     }
     if (APIRET rc = pump(in.fd, tmp.fd); rc != NO_ERROR) return fail(rc);
     // A replaced target's old data is at stake: the new data reaches the disk
-    // before the rename, so even a crash leaves one whole copy. A new target
-    // risks nothing old, and an interrupted process never shows a partial file.
+    // before the rename, so even a crash leaves one whole copy, old or new (the
+    // rename itself need not be synced for that). A new target risks nothing
+    // old, and an interrupted process never shows a partial file.
     if (targetExists && ::fsync(tmp.fd) != 0) return fail(ApiFromErrno(errno));
 
     bool xattrFailed = false;
@@ -218,13 +231,16 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
     }
     if (::fchmod(tmp.fd, mode) != 0) return fail(ApiFromErrno(errno));
 
+    if (named.empty() && !targetExists) {
+        // A new target: the unnamed file takes its name at once, whole.
+        if (linkUnnamed(tmp.fd, dirFd.fd, leaf) == 0) return NO_ERROR;
+        return errno == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(errno);
+    }
     if (named.empty()) {
         // Give the unnamed file a hidden name, then rename it over the target.
-        char link[64];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", tmp.fd);
         for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
-            std::string candidate = JoinHost(dir, tempName());
-            if (::linkat(AT_FDCWD, link, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            std::string candidate = tempName();
+            if (linkUnnamed(tmp.fd, dirFd.fd, candidate) == 0)
                 named = candidate;
             else if (errno != EEXIST)
                 return ApiFromErrno(errno);
@@ -232,11 +248,10 @@ APIRET DosCopy(PCSZ source, PCSZ target, ULONG option) {
         if (named.empty()) return ERROR_CANNOT_MAKE;
     }
     unsigned flags = targetExists ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, targetHost.c_str(), flags) != 0) {
+    if (::renameat2(dirFd.fd, named.c_str(), dirFd.fd, leaf.c_str(), flags) != 0) {
         int err = errno;
         return fail(err == EEXIST ? ERROR_ACCESS_DENIED : ApiFromErrno(err));
     }
-    if (targetExists) ::fsync(dirFd.fd);
     return NO_ERROR;
 }
 

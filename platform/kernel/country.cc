@@ -56,7 +56,7 @@ std::string toCodepage(const std::string& text, const std::string& charset, ULON
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return text;
-    std::string target = "IBM" + std::to_string(codepage) + "//TRANSLIT";
+    std::string target = "CP" + std::to_string(codepage) + "//TRANSLIT";
     iconv_t cd = iconv_open(target.c_str(), charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     std::string in = text;

@@ -58,6 +58,16 @@ bool isDirectory(const std::string& host) {
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The host directory that holds the last of parts, when every component before
+// it is an existing directory spelled exactly as written: one stat for what is
+// otherwise a lookup per component.
+bool exactDirectory(const std::string& root, const std::vector<std::string>& parts,
+                    std::string& dir) {
+    dir = root;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) dir = JoinHost(dir, parts[i]);
+    return isDirectory(dir);
+}
+
 std::vector<std::string> splitHost(const std::string& rel) {
     std::vector<std::string> parts;
     std::size_t i = 0;
@@ -273,13 +283,23 @@ APIRET ResolvePath(std::string_view text, ResolvedPath& out, bool resolveLast) {
         drive = p.drive != 0 ? p.drive - 'A' : gState.current;
         if (!p.rooted) base = gState.dirs[drive];
     }
-    std::string root;
-    if (APIRET rc = mappedRoot(drive, root); rc != NO_ERROR) return rc;
     std::vector<std::string> parts = JoinNormalised(base, p.parts);
     out.drive = static_cast<char>('A' + drive);
-    out.host = root;
+    const std::string root = DrvHostRoot(out.drive);
+    if (root.empty()) return ERROR_INVALID_DRIVE;
+    std::size_t i = 0;
+    if (std::string dir; exactDirectory(root, parts, dir)) {
+        // Every directory component exists as written, and an exact match wins.
+        out.host = std::move(dir);
+        out.parts.assign(parts.begin(), parts.end() - (parts.empty() ? 0 : 1));
+        i = out.parts.size();
+    } else if (!isDirectory(root)) {
+        return ERROR_NOT_READY;
+    } else {
+        out.host = root;
+    }
     out.exists = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
         std::string actual = parts[i];
         if (!last || resolveLast) {

@@ -118,11 +118,11 @@ struct FILEFINDBUF3 {
     UCHAR cchName;
     CHAR achName[256];
 };
-/// Finds entries matching spec ("*" and "?" wildcards, case-insensitive) whose
+/// Finds entries matching fileSpec ("*" and "?" wildcards, case-insensitive) whose
 /// attributes pass attribute (hidden, system and directory entries only when asked;
 /// MUST_HAVE_ bits required). Fills up to *count entries into buffer (chained by
 /// oNextEntryOffset) and stores how many. ERROR_NO_MORE_FILES when none.
-APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
+APIRET DosFindFirst(PCSZ fileSpec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
                     ULONG level);
 APIRET DosFindNext(HDIR dir, PVOID buffer, ULONG cb, PULONG count);
 APIRET DosFindClose(HDIR dir);

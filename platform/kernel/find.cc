@@ -4,6 +4,7 @@
 // a subdirectory (never at a drive's root) when directories are asked for.
 // Names of unfinished copies (copy.cc) are never listed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -51,21 +52,24 @@ bool passes(ULONG attr, ULONG request) {
     return (attr & mustHave) == mustHave;
 }
 
-bool makeEntry(const std::string& host, const std::string& name, ULONG request,
+// dirFd is the open directory dir; names are looked up relative to it.
+bool makeEntry(int dirFd, const std::string& dir, const std::string& name, ULONG request,
                std::vector<Entry>& out) {
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0 && ::lstat(host.c_str(), &st) != 0) return false;
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 &&
+        ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     Entry e;
     e.name = name;
-    FillStatus(st, AttributesOf(host, st), e.status);
+    FillStatus(st, AttributesAt(dirFd, dir, name, st), e.status);
     if (!passes(e.status.attrFile, request)) return false;
     out.push_back(std::move(e));
     return true;
 }
 
-APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
+APIRET collect(PCSZ fileSpec, ULONG request, std::vector<Entry>& out) {
     ResolvedPath r;
-    if (APIRET rc = ResolvePath(spec, r, false); rc != NO_ERROR) return rc;
+    if (APIRET rc = ResolvePath(fileSpec, r, false); rc != NO_ERROR) return rc;
     if (r.parts.empty() && r.drive != 0) return ERROR_NO_MORE_FILES;  // "C:\" names no entry
     std::string pattern = r.parts.empty() ? std::string() : r.parts.back();
     std::size_t slash = r.host.rfind('/');
@@ -80,7 +84,7 @@ APIRET collect(PCSZ spec, ULONG request, std::vector<Entry>& out) {
         bool dot = name == "." || name == "..";
         if (dot && atRoot) continue;
         if (IsCopyTempName(name) || name.size() > 255 || !MatchWildcard(pattern, name)) continue;
-        makeEntry(JoinHost(dir, name), name, request, dot ? dots : out);
+        makeEntry(::dirfd(d), dir, name, request, dot ? dots : out);
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(),
@@ -135,9 +139,9 @@ APIRET fill(Search& s, PVOID buffer, ULONG cb, PULONG count) {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
+APIRET DosFindFirst(PCSZ fileSpec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG cb, PULONG count,
                     ULONG level) {
-    if (spec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr)
+    if (fileSpec == nullptr || dir == nullptr || count == nullptr || buffer == nullptr)
         return ERROR_INVALID_PARAMETER;
     if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (*count == 0) return ERROR_INVALID_PARAMETER;
@@ -151,7 +155,7 @@ APIRET DosFindFirst(PCSZ spec, PHDIR dir, ULONG attribute, PVOID buffer, ULONG c
         if (handle != HDIR_CREATE) gSearches.erase(handle);
     }
     Search s;
-    APIRET rc = collect(spec, attribute, s.entries);
+    APIRET rc = collect(fileSpec, attribute, s.entries);
     if (rc != NO_ERROR) {
         *count = 0;
         return rc;

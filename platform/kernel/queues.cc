@@ -3,11 +3,16 @@
 // The owner binds the queue's name (a listening socket) and keeps the elements
 // in an in-process list. A writer in another process connects and sends each
 // element as one packet; the owner's service thread, and every read, peek and
-// query, drain all connections into the list, so writers never block on a
-// slow reader and counts are exact for writes that have returned. Writers in
-// the owner's process append directly. Each element carries the writer's
-// CLOCK_MONOTONIC time of writing, and the list is kept in that order, so two
-// writes of which one returned before the other began arrive in that order.
+// query, move waiting packets into the list. The list is bounded (kListBound
+// elements taken from writers' connections): beyond it, each connection holds
+// one received element and the rest wait in its socket, so a burst costs the
+// owner bounded memory and descriptors while the writers wait for room in
+// their sockets. Writers in the owner's process append directly. Each element
+// carries the writer's CLOCK_MONOTONIC time of writing; connections are merged
+// by that time and the list is kept in that order, so two writes of which one
+// returned before the other began arrive in that order. A count is exact: it
+// takes in every waiting packet, past the bound (so a reader that only needs to
+// know whether more wait peeks instead).
 //
 // Element packet (little-endian): request u32, length u32, priority u32,
 // mode u32 (0 no data, 1 bytes follow, 2 shared-memory token), token u32,
@@ -29,6 +34,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/kernel/errors.h"
@@ -45,6 +51,9 @@ constexpr size_t kHeader = 32;
 constexpr size_t kMaxInline = 65536;
 constexpr size_t kMaxPacket = kHeader + 2048 + kMaxInline;
 constexpr ULONG kMaxPriority = 15;
+constexpr size_t kListBound = 256;            // elements taken from connections at most
+constexpr size_t kLowWater = kListBound / 2;  // a read below it takes in more
+constexpr size_t kUnbounded = SIZE_MAX;
 
 enum : uint32_t { kNoData = 0, kBytes = 1, kToken = 2 };
 
@@ -91,6 +100,9 @@ public:
     std::weak_ptr<Queue> queue;
     Fd fd;
     pid_t pid;
+    std::optional<Element> head;  // the connection's next element, received but not yet listed
+    bool gone = false;            // the writer closed the connection
+    bool watched = true;          // the service thread watches fd (only while head is empty)
 };
 
 class Queue : public Watch, public std::enable_shared_from_this<Queue> {
@@ -124,9 +136,10 @@ public:
         for (ULONG h : sems) NotifySem(h);
     }
 
-    // Accepts pending writers and moves every waiting packet into the list
-    // (m held). Returns the number of elements added.
-    size_t Drain() {
+    // Accepts pending writers and moves waiting packets into the list, oldest
+    // first across connections, until it holds limit elements (m held).
+    // Returns the number of elements added.
+    size_t Drain(size_t limit = kListBound) {
         if (closed) return 0;
         Fd c;
         pid_t peer = 0;
@@ -137,29 +150,33 @@ public:
             WatchFd(conn->fd.get(), conn);
             conns.push_back(std::move(conn));
         }
-        size_t added = 0;
         if (buf.empty()) buf.resize(kMaxPacket);
+        for (auto& conn : conns) Refill(*conn);
+        size_t added = 0;
+        while (items.size() < limit) {
+            Conn* next = nullptr;
+            for (auto& conn : conns)
+                if (conn->head && (next == nullptr || conn->head->stamp < next->head->stamp)) next = conn.get();
+            if (next == nullptr) break;
+            Insert(std::move(*next->head));
+            next->head.reset();
+            ++added;
+            Refill(*next);
+        }
         for (size_t i = 0; i < conns.size();) {
             Conn& conn = *conns[i];
-            bool gone = false;
-            for (;;) {
-                std::vector<Fd> fds;
-                long n = ReceivePacket(conn.fd.get(), buf.data(), buf.size(), &fds, false);
-                if (n == -EAGAIN) break;
-                if (n <= 0) {
-                    gone = true;
-                    break;
-                }
-                Element e;
-                if (Parse(buf.data(), static_cast<size_t>(n), &e)) {
-                    e.pid = static_cast<PID>(conn.pid);
-                    e.fds = std::move(fds);
-                    Insert(std::move(e));
-                    ++added;
+            // A connection holding an element (or at its end) is not watched, so the
+            // level-triggered service thread does not spin on its waiting packets.
+            bool watch = !conn.head && !conn.gone;
+            if (watch != conn.watched) {
+                conn.watched = watch;
+                if (watch) {
+                    WatchFd(conn.fd.get(), conns[i]);
+                } else {
+                    Unwatch(conn.fd.get(), false);  // the service thread may wait for m
                 }
             }
-            if (gone) {
-                Unwatch(conn.fd.get(), false);  // the service thread may wait for m
+            if (conn.gone && !conn.head) {
                 dead.push_back(std::move(conns[i]));
                 conns.erase(conns.begin() + static_cast<long>(i));
             } else {
@@ -169,6 +186,25 @@ public:
         // Connections the service thread no longer holds are closed now.
         std::erase_if(dead, [](const std::shared_ptr<Conn>& c) { return c.use_count() == 1; });
         return added;
+    }
+
+    // Receives the connection's next element into its head, when it has none.
+    void Refill(Conn& conn) {
+        while (!conn.head && !conn.gone) {
+            std::vector<Fd> fds;
+            long n = ReceivePacket(conn.fd.get(), buf.data(), buf.size(), &fds, false);
+            if (n == -EAGAIN) return;
+            if (n <= 0) {
+                conn.gone = true;
+                return;
+            }
+            Element e;
+            if (Parse(buf.data(), static_cast<size_t>(n), &e)) {
+                e.pid = static_cast<PID>(conn.pid);
+                e.fds = std::move(fds);
+                conn.head = std::move(e);
+            }
+        }
     }
 
     static bool Parse(const unsigned char* p, size_t n, Element* e) {
@@ -406,7 +442,11 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     PutLe64(&p, static_cast<uint64_t>(Now()));
     p += desc;
     if (mode == kBytes) p.append(static_cast<const char*>(data), copy);
-    int err = SendPacket(h->conn.get(), p.data(), p.size(), fds.data(), fds.size());
+    int err;
+    // Too many descriptors in flight for this user: wait for the owner to take some.
+    while ((err = SendPacket(h->conn.get(), p.data(), p.size(), fds.data(), fds.size())) == ETOOMANYREFS) {
+        usleep(1000);
+    }
     if (err == 0) return NO_ERROR;
     if (err == ENOBUFS || err == ENOMEM || err == EMSGSIZE) return ERROR_QUE_NO_MEMORY;
     return ERROR_QUE_INVALID_HANDLE;  // the owner has gone
@@ -420,9 +460,9 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
     for (;;) {
-        // Every drain takes all waiting packets, so the list already holds any
-        // element written before those in it: drain only when it is empty.
-        if (q->items.empty() || element != 0) q->Drain();
+        // Drains take the oldest waiting packets first, so the list already holds
+        // any element written before those in it: it is refilled only when low.
+        if (q->items.size() <= kLowWater || element != 0) q->Drain();
         if (q->closed) return ERROR_QUE_INVALID_HANDLE;
         auto it = q->items.begin();
         if (element != 0) {
@@ -460,6 +500,9 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     for (;;) {
         q->Drain();
         if (q->closed) return ERROR_QUE_INVALID_HANDLE;
+        if (*element != 0 && !q->items.empty() && q->items.back().id == *element) {
+            q->Drain(kUnbounded);  // a peek past the bound sees what waits beyond it
+        }
         auto it = q->items.begin();
         if (*element != 0) {  // the element after the one named
             it = std::find_if(q->items.begin(), q->items.end(),
@@ -490,7 +533,7 @@ APIRET DosQueryQueue(HQUEUE hq, PULONG count) {
     if (!h->local) return ERROR_QUE_PROC_NOT_OWNED;
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(h->local->m);
-    h->local->Drain();
+    h->local->Drain(kUnbounded);  // exact: every write that has returned is counted
     if (h->local->closed) return ERROR_QUE_INVALID_HANDLE;
     *count = static_cast<ULONG>(h->local->items.size());
     return NO_ERROR;
@@ -500,7 +543,8 @@ APIRET DosPurgeQueue(HQUEUE hq) {
     std::shared_ptr<Queue> q;
     if (APIRET rc = OwnerQueue(hq, &q); rc != NO_ERROR) return rc;
     std::lock_guard lock(q->m);
-    q->Drain();
-    q->items.clear();
+    do {
+        q->items.clear();
+    } while (q->Drain() > 0);
     return NO_ERROR;
 }

@@ -34,6 +34,8 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
 /// on return it names the element for a following DosPeekQueue or DosReadQueue.
 APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data, PULONG element,
                     BOOL32 wait, PBYTE priority, HEV hev);
+/// Exact: takes in every waiting element, so a reader that only asks whether
+/// more wait, during a burst, peeks instead (which keeps the owner's memory bounded).
 APIRET DosQueryQueue(HQUEUE hq, PULONG count);
 /// Owner only: discards every element.
 APIRET DosPurgeQueue(HQUEUE hq);

@@ -52,7 +52,7 @@ thread_local LONG tLevel = 0;
 
 struct Start {
     PFNTHREAD fn;
-    ULONG arg;
+    ULONG_PTR arg;
     TID tid;
 };
 
@@ -91,7 +91,7 @@ int NiceFor(ULONG cls, LONG level) {
 
 }  // namespace
 
-APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG arg, ULONG flags, ULONG stackSize) {
+APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG stackSize) {
     if (tid == nullptr || fn == nullptr) return ERROR_INVALID_PARAMETER;
     if ((flags & ~(CREATE_SUSPENDED | STACK_COMMITTED)) != 0) return ERROR_INVALID_PARAMETER;
     if (flags & CREATE_SUSPENDED) return ERROR_NOT_SUPPORTED;

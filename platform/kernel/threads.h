@@ -3,7 +3,7 @@
 
 #include "platform/kernel/types.h"
 
-using PFNTHREAD = void (*)(ULONG arg);
+using PFNTHREAD = void (*)(ULONG_PTR arg);
 
 constexpr ULONG CREATE_READY = 0;
 constexpr ULONG CREATE_SUSPENDED = 1;
@@ -12,7 +12,7 @@ constexpr ULONG STACK_COMMITTED = 2;
 
 /// Starts fn(arg) on a new thread with the given stack size (rounded up to the
 /// system minimum). The thread id is stored in *tid.
-APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG arg, ULONG flags, ULONG stackSize);
+APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG stackSize);
 /// Waits for thread *tid to end (DCWW_WAIT) or checks it (DCWW_NOWAIT:
 /// ERROR_THREAD_NOT_TERMINATED while it runs). A tid of 0 waits for any thread.
 constexpr ULONG DCWW_WAIT = 0;

@@ -39,9 +39,9 @@ Recorder& Rec() {
 }
 
 bool Play(ULONG frequency, ULONG duration) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     int err = 0;
-    pa_simple* s = pa_simple_new(nullptr, "tessaro", PA_STREAM_PLAYBACK, nullptr, "tone", &spec,
+    pa_simple* s = pa_simple_new(nullptr, "tessaro", PA_STREAM_PLAYBACK, nullptr, "tone", &format,
                                  nullptr, nullptr, &err);
     if (s == nullptr) return false;
     size_t n = static_cast<size_t>(kRate) * duration / 1000;

@@ -22,6 +22,7 @@ using PBYTE = BYTE*;
 using PULONG = ULONG*;
 using PUSHORT = USHORT*;
 using PPVOID = void**;
+using ULONG_PTR = std::uintptr_t;  ///< an integer that holds an address (thread arguments)
 
 using PID = ULONG;     ///< process id (the Linux pid)
 using TID = ULONG;     ///< thread id within the process

@@ -15,9 +15,10 @@
 namespace fs = std::filesystem;
 
 // glibc's newlocale keeps the LOCPATH search list it splits; the leak checker
-// of the sanitizer build is told so.
+// of the sanitizer build is told so. Without glibc's debug symbols the frame
+// carries the exported alias argz_add_sep, so the pattern matches both names.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 namespace {

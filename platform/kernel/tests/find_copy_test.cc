@@ -45,13 +45,13 @@ std::vector<Found> entries(const void* buffer, ULONG count) {
 }
 
 // All names a search yields, fetched `block` entries at a time.
-std::vector<std::string> findAll(const std::string& spec, ULONG attr, ULONG block = 64,
+std::vector<std::string> findAll(const std::string& fileSpec, ULONG attr, ULONG block = 64,
                                  APIRET* first = nullptr) {
     std::vector<std::string> names;
     std::vector<char> buf(block * sizeof(FILEFINDBUF3));
     HDIR dir = HDIR_CREATE;
     ULONG count = block;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, attr, buf.data(), static_cast<ULONG>(buf.size()),
+    APIRET rc = DosFindFirst(fileSpec.c_str(), &dir, attr, buf.data(), static_cast<ULONG>(buf.size()),
                              &count, FIL_STANDARD);
     if (first != nullptr) *first = rc;
     while (rc == NO_ERROR) {
@@ -90,7 +90,7 @@ TEST(Find, PatternsAttributesAndBlocks) {
     setAttr(s.path("s.txt"), FILE_SYSTEM | FILE_READONLY);
     const ULONG all = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_READONLY | FILE_ARCHIVED;
     struct Row {
-        std::string spec;
+        std::string fileSpec;
         ULONG attr;
         Names expected;
     };
@@ -112,8 +112,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
         {s.host("a.txt"), FILE_NORMAL, {"a.txt"}},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(findAll(row.spec, row.attr), row.expected) << row.spec << " " << row.attr;
-        EXPECT_EQ(findAll(row.spec, row.attr, 1), row.expected) << row.spec << " one at a time";
+        EXPECT_EQ(findAll(row.fileSpec, row.attr), row.expected) << row.fileSpec << " " << row.attr;
+        EXPECT_EQ(findAll(row.fileSpec, row.attr, 1), row.expected) << row.fileSpec << " one at a time";
     }
 
     // Sizes and attributes come with the entries; several per call, chained.

@@ -244,7 +244,7 @@ TEST_F(Ipc, EventSemaphoresCountPostsAndWaitForAny) {
     TID tid;
     static HEV target;
     target = a;
-    ASSERT_EQ(DosCreateThread(&tid, [](ULONG) { DosPostEventSem(target); }, 0, 0, 8192), NO_ERROR);
+    ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) { DosPostEventSem(target); }, 0, 0, 8192), NO_ERROR);
     EXPECT_EQ(DosWaitMuxWaitSem(mux, SEM_INDEFINITE_WAIT, &user), NO_ERROR);
     EXPECT_EQ(user, 10u);
     EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
@@ -297,7 +297,7 @@ TEST_F(Ipc, MutexSemaphoreIsRecursiveForItsOwner) {
     static std::atomic<APIRET> seen;
     shared = m;
     TID tid;
-    ASSERT_EQ(DosCreateThread(&tid, [](ULONG) {
+    ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
         seen = DosRequestMutexSem(shared, 0) * 1000 + DosReleaseMutexSem(shared);
     }, 0, 0, 8192), NO_ERROR);
     ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
@@ -312,7 +312,7 @@ TEST_F(Ipc, ThreadsAreWaitedForByIdOrAny) {
     static std::atomic<int> sum{0};
     TID ids[3];
     for (ULONG i = 0; i < 3; ++i) {
-        ASSERT_EQ(DosCreateThread(&ids[i], [](ULONG v) { sum += static_cast<int>(v); DosExit(EXIT_THREAD, 0); },
+        ASSERT_EQ(DosCreateThread(&ids[i], [](ULONG_PTR v) { sum += static_cast<int>(v); DosExit(EXIT_THREAD, 0); },
                                   i + 1, 0, 4096), NO_ERROR);
         EXPECT_GT(ids[i], 1u);
     }
