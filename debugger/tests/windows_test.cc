@@ -97,18 +97,19 @@ TEST_F(Windows, F9TogglesABreakpointMarkOnTheCaretLine) {
     ASSERT_NE(src, nullptr);
     LONG line3 = src->positionOfLine(3);
     src->setSelection(line3, line3);
-    pressF9();
+    WinSetFocus(HWND_DESKTOP, ui.sourceView);
     BreakpointEntry key{3, 0};
-    ASSERT_NE(session.breakpoints->find(key), nullptr);
-    ULONG firstMark = session.breakpoints->find(key)->mark;
-    EXPECT_NE(firstMark, 0u);
-    // Further toggles through the command itself: a second key press through
-    // the test hook does not reach the accelerator table.
-    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_SRC_BREAKPOINT), nullptr);
-    EXPECT_EQ(session.breakpoints->find(key), nullptr);
-    WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_SRC_BREAKPOINT), nullptr);
-    ASSERT_NE(session.breakpoints->find(key), nullptr);
-    EXPECT_NE(session.breakpoints->find(key)->mark, firstMark);  // a new mark
+    ULONG firstMark = 0;
+    // Every press toggles: set, unset, set again with a new mark.
+    for (bool set : {true, false, true}) {
+        pressF9();
+        BreakpointEntry* found = session.breakpoints->find(key);
+        ASSERT_EQ(found != nullptr, set);
+        if (!found) continue;
+        EXPECT_NE(found->mark, 0u);
+        EXPECT_NE(found->mark, firstMark);
+        firstMark = found->mark;
+    }
 }
 
 TEST_F(Windows, StatusStripFollowsTheRun) {

@@ -1,9 +1,9 @@
-// Window class "MRQ_MLEC": the window's widget hosts an MleView filling it;
-// the control's messages go to the view, its notification to the owner.
+// Window class "MRQ_MLEC": the window hosts an MleView's widget; the
+// control's messages go to the view, its notification to the owner.
 #include "platform/editctl/mlec_class.h"
 
 #include "platform/window/constants.h"
-#include "platform/window/internal.h"
+#include "platform/window/qt_host.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -11,24 +11,20 @@ namespace {
 MRESULT mlecProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE: {
-            winimpl::Window* w = winimpl::lookup(hwnd);
-            if (!w || !w->widget) return MRESULT(1);
-            USHORT id = w->id;
-            auto* view = new MleView(w->widget, id, [hwnd, id](USHORT code, ULONG kind, LONG pos) {
+            USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+            auto* view = new MleView(nullptr, id, [hwnd, id](USHORT code, ULONG kind, LONG pos) {
                 MLENOTIFY n{kind, pos};
                 HWND owner = WinQueryWindow(hwnd, QW_OWNER);
                 if (!owner) owner = WinQueryWindow(hwnd, QW_PARENT);
                 WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMP(&n));
             });
-            view->widget()->setGeometry(0, 0, w->widget->width(), w->widget->height());
-            view->widget()->show();
+            if (!WinHostQtWidget(hwnd, view->widget())) {
+                delete view;
+                return MRESULT(1);
+            }
             WinSetWindowPtr(hwnd, QWL_USER, view);
             return MRESULT(0);
         }
-        case WM_SIZE:
-            if (auto* view = MleFromWindow(hwnd))
-                view->widget()->resize(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
-            return MRESULT(0);
         case WM_DESTROY:
             delete MleFromWindow(hwnd);
             WinSetWindowPtr(hwnd, QWL_USER, nullptr);

@@ -17,12 +17,32 @@ constexpr QRgb kPc[16] = {
     0xFF808080, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
 };
 
+/// The part of box a block element fills (full, lower, left, right, upper
+/// half); a null rectangle for other characters.
+QRect blockPart(BYTE ch, const QRect& box) {
+    const int w = box.width(), h = box.height();
+    switch (ch) {
+        case 0xDB: return box;
+        case 0xDC: return QRect(box.x(), box.y() + h / 2, w, h - h / 2);
+        case 0xDD: return QRect(box.x(), box.y(), w / 2, h);
+        case 0xDE: return QRect(box.x() + w / 2, box.y(), w - w / 2, h);
+        case 0xDF: return QRect(box.x(), box.y(), w, h / 2);
+        default: return QRect();
+    }
+}
+
+/// Single and double lines and their joins.
+bool isBoxDrawing(BYTE ch) {
+    return ch >= 0xB3 && ch <= 0xDA;
+}
+
 void paintCells(Space& s, QPainter* p, const QRect& clip, int firstRow, int lastRow, int firstCol,
                 int lastCol) {
     const int cw = s.cell.width(), ch = s.cell.height();
     p->save();
     p->setFont(s.font);
-    p->setRenderHint(QPainter::TextAntialiasing, true);
+    QFont lineFont = s.font;
+    lineFont.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics fm(s.font);
     const int ascent = fm.ascent();
     for (int r = std::max(firstRow, static_cast<int>(s.orgRow)); r <= lastRow && r < s.rows; ++r) {
@@ -35,10 +55,20 @@ void paintCells(Space& s, QPainter* p, const QRect& clip, int firstRow, int last
             const BYTE attr = cell[1];
             const QRect box(x, y, cw, ch);
             p->fillRect(box, QColor::fromRgb(kPc[(attr >> 4) & 0x0F]));
+            const QColor fg = QColor::fromRgb(kPc[attr & 0x0F]);
+            if (QRect block = blockPart(cell[0], box); !block.isNull()) {
+                p->fillRect(block, fg);
+                continue;
+            }
             const char16_t u = CpToUnicode(437, cell[0], true);
             if (u == ' ' || u == 0 || u == 0xA0) continue;
-            p->setPen(QColor::fromRgb(kPc[attr & 0x0F]));
+            // A glyph stays in its cell; lines of box drawing keep their colour.
+            p->save();
+            p->setClipRect(box, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            if (isBoxDrawing(cell[0])) p->setFont(lineFont);
+            p->setPen(fg);
             p->drawText(QPoint(x, y + ascent), QString(QChar(u)));
+            p->restore();
         }
     }
     // The cursor: scan lines yStart..cEnd of its cell, in the cell's foreground colour.

@@ -322,6 +322,12 @@ USHORT VioSetDeviceCellSize(SHORT height, SHORT width, HVPS hvps) {
             best = c;
         }
     }
+    // A cursor of the default shape keeps it: the last two scan lines.
+    const USHORT oldHeight = static_cast<USHORT>(s->cell.height());
+    if (s->cursor.yStart == oldHeight - 2 && s->cursor.cEnd == oldHeight - 1) {
+        s->cursor.yStart = static_cast<USHORT>(best.height() - 2);
+        s->cursor.cEnd = static_cast<USHORT>(best.height() - 1);
+    }
     s->cell = best;
     s->font = GpiFixedCellFont(best);
     invalidate(*s);

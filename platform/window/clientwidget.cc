@@ -31,7 +31,10 @@ void ClientWidget::paintEvent(QPaintEvent* e) {
 void ClientWidget::resizeEvent(QResizeEvent* e) {
     keepChildrenAtBottom(this, e->oldSize().height(), e->size().height());
     HWND h = handleOfWidget(this);
-    if (Window* w = lookup(h); w != nullptr && w->paint) w->paint->invalid = true;
+    if (Window* w = lookup(h); w != nullptr) {
+        if (w->paint) w->paint->invalid = true;
+        if (w->hosted) w->hosted->setGeometry(rect());
+    }
     QSize o = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
     send(WM_SIZE, MPFROM2SHORT(o.width(), o.height()),
          MPFROM2SHORT(e->size().width(), e->size().height()));

@@ -68,6 +68,7 @@ struct Window {
     PFNWP proc = nullptr;
     ULONG classStyle = 0;
     QPointer<QWidget> widget;
+    QPointer<QWidget> hosted;  // a widget of another library filling a client (qt_host.h)
     std::shared_ptr<ThreadQueue> queue;
     HWND parent = 0;
     HWND owner = 0;
@@ -151,6 +152,9 @@ void serviceSends(ThreadQueue& q);
 void drainPosted(ThreadQueue& q);
 bool isGuiThread();
 void ensureApplication();
+/// True at the first offer of the key press being delivered, false when Qt
+/// offers the same press again to a parent widget.
+bool firstKeyOffer();
 /// Milliseconds since the window system started.
 ULONG tickCount();
 

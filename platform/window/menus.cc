@@ -303,11 +303,10 @@ class KeyFilter : public QObject {
         if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
             if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
         }
-        if (e->type() == QEvent::KeyRelease) last_ = nullptr;  // the next press is a new event
-        if (e->type() != QEvent::KeyPress || e == last_) return false;
-        last_ = e;
+        if (e->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr) return false;
+        // A key no widget took is offered to the parents too: translate it once.
+        if (widget == nullptr || !firstKeyOffer()) return false;
         HWND top = handleOfWidget(widget->window());
         if (top == 0) return false;
         Window* t = lookup(top);
@@ -322,9 +321,6 @@ class KeyFilter : public QObject {
         }
         return false;
     }
-
-  private:
-    QEvent* last_ = nullptr;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ struct PsInfo {
     HWND hwnd;
     bool own;  // created here, destroyed at the end
     bool desktop;
+    bool associated = false;  // made the window device context's space for the drawing
 };
 
 std::map<HPS, PsInfo>& spaces() {
@@ -72,7 +73,11 @@ HPS beginOn(HWND hwnd, HPS hps, bool clip, PRECTL prcl) {
         return 0;
     }
     p.hps = hps;
-    spaces()[hps] = PsInfo{hwnd, own, false};
+    // Video spaces on the window's device context paint through the space
+    // that draws the window: ours, unless the program associated its own.
+    bool associated = own && w->hdc != 0 && GpiQueryAssociatedPS(w->hdc) == NULLHANDLE &&
+                      GpiAssociate(hps, w->hdc);
+    spaces()[hps] = PsInfo{hwnd, own, false, associated};
     return hps;
 }
 
@@ -87,9 +92,13 @@ BOOL endOn(HPS hps) {
         return TRUE;
     }
     Window* w = lookup(info.hwnd);
+    if (info.associated) GpiAssociate(hps, NULLHANDLE);
     if (info.own) GpiDestroyPainterPS(hps);
     if (w == nullptr || !w->paint) return TRUE;
     PaintState& p = *w->paint;
+    // The program's space keeps no pointer to the painter that goes now.
+    if (!info.own && p.backing)
+        GpiSetPainterPS(hps, nullptr, p.backing->width(), p.backing->height());
     if (p.painter) p.painter->end();
     p.painter.reset();
     p.hps = 0;

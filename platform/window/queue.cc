@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
+#include "platform/graphics/spooler.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
@@ -143,17 +145,52 @@ bool isGuiThread() {
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
+namespace {
+
+bool* gKeyOffered = nullptr;  // of the key press being delivered
+
+/// Marks each key press delivery. Qt offers a key that no widget accepted to
+/// the parent widgets as the same event, and the application's event filters
+/// see every step: the mark tells them it is one key.
+class Application : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
+        bool offered = false;
+        bool* outer = std::exchange(gKeyOffered, &offered);
+        bool result = QApplication::notify(receiver, e);
+        gKeyOffered = outer;
+        return result;
+    }
+};
+
+}  // namespace
+
+bool firstKeyOffer() {
+    if (gKeyOffered == nullptr) return true;
+    return !std::exchange(*gKeyOffered, true);
+}
+
 void ensureApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "tessaro";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager&) { WinShutdownSession(); });
-    installKeyFilter();
-    registerControlClasses();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A process may have made its Qt application before: the layer's
+        // set-up still happens (only the key press marks need ours).
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "tessaro";
+            static char* argv[] = {name, nullptr};
+            new Application(argc, argv);
+        }
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (app == nullptr) return;  // no widgets without a widget application
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(app, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { WinShutdownSession(); });
+        installKeyFilter();
+        registerControlClasses();
+    });
 }
 
 ULONG tickCount() {
@@ -230,7 +267,10 @@ using namespace winimpl;
 
 HAB WinInitialize(ULONG) {
     static std::atomic<HAB> next{1};
-    if (QCoreApplication::instance() == nullptr) ensureApplication();
+    ensureApplication();
+    // The printer definitions are in place before a program's first print query.
+    static std::once_flag printers;
+    std::call_once(printers, [] { SplInitPrinterDefinitions(); });
     return next++;
 }
 

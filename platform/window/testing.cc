@@ -98,8 +98,10 @@ BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs) {
     if (fs & KC_ALT) mods |= Qt::AltModifier;
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) text.clear();
     if (vk == VK_NEWLINE || vk == VK_ENTER) text = QStringLiteral("\r");
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    bool repeat = (fs & KC_PREVDOWN) != 0;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text, repeat);
     QApplication::sendEvent(target, &press);
+    if (repeat) return TRUE;
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(target, &release);
     return TRUE;

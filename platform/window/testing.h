@@ -23,7 +23,8 @@ void WinSetFontDlgHook(PFNFONTDLGHOOK hook, void* user);
 
 /// Delivers a key press (and release) to the window with the focus in hwnd's
 /// top-level window, as the keyboard would. vk: a VK_* (0: none); ch: the
-/// character in the code page (0: none); fs: KC_SHIFT, KC_CTRL, KC_ALT.
+/// character in the code page (0: none); fs: KC_SHIFT, KC_CTRL, KC_ALT, and
+/// KC_PREVDOWN for a repeat of a key held down (a press without a release).
 BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs);
 /// Delivers a mouse event (WM_BUTTON1DOWN ... WM_MOUSEMOVE) at x, y of hwnd.
 BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y);

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/qt_bridge.h"
 #include "platform/video/vio_qt.h"
+#include "platform/window/win.h"
 
 namespace {
 
@@ -268,6 +269,21 @@ TEST(Video, AssociatedWindowPaintsInItsPaintEvent) {
     EXPECT_EQ(img.pixel(cw / 2, ch / 2), qRgb(255, 255, 0)) << "full block in yellow";
     EXPECT_EQ(img.pixel(5 * cw, 5 * ch), qRgb(0, 0, 128)) << "cleared in blue";
     EXPECT_EQ(VioAssociate(NULLHANDLE, s.hvps), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A program that made its Qt application first still gets the window layer's controls.
+TEST(Video, TheWindowLayerStartsInTheProgramsOwnQtApplication) {
+    app();
+    HAB hab = WinInitialize(0);
+    WinCreateMsgQueue(hab, 0);
+    HWND entry = WinCreateWindow(HWND_DESKTOP, WC_ENTRYFIELD, "", 0, 0, 0, 80, 20, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    EXPECT_NE(entry, 0u);
+    WinDestroyWindow(entry);
 }
 
 }  // namespace

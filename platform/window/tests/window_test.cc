@@ -178,6 +178,17 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST(Frame, EveryPressOfAnAcceleratorGivesItsCommand) {
+    TestFrame f;
+    // Pressed and released, then held down (repeats come without releases).
+    const USHORT presses[] = {0, 0, KC_PREVDOWN, KC_PREVDOWN, KC_PREVDOWN, 0};
+    for (USHORT fs : presses) ASSERT_TRUE(WinTestKey(f.client, VK_F9, 0, fs));
+    Flush(f.client);
+    std::vector<Seen> commands = Commands();
+    ASSERT_EQ(commands.size(), 6u);
+    for (const Seen& c : commands) EXPECT_EQ(c.mp1 & 0xFFFF, 5121u);
+}
+
 TEST(Keys, CharMessagesCarryFlagsCharacterAndVirtualKey) {
     TestFrame f;
     struct Row {
