@@ -26,11 +26,11 @@ void Print(HFILE file, std::string_view text) {
 // The existing file directory\name found whatever the case of its name (attributes:
 // normal, read-only, hidden, archive); empty when there is none.
 std::string FindFile(const std::string& directory, const char* name) {
-    std::string spec = directory + "/" + name;
+    std::string path = directory + "/" + name;
     HDIR dir = HDIR_CREATE;
     FILEFINDBUF3 found{};
     ULONG count = 1;
-    if (::DosFindFirst(spec.c_str(), &dir, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED, &found,
+    if (::DosFindFirst(path.c_str(), &dir, FILE_READONLY | FILE_HIDDEN | FILE_ARCHIVED, &found,
                        sizeof found, &count, FIL_STANDARD) == NO_ERROR) {
         ::DosFindClose(dir);
         if (count == 0) return {};
@@ -39,11 +39,11 @@ std::string FindFile(const std::string& directory, const char* name) {
     // The kernel's find does not search host directories: take the name as written.
     FILESTATUS3 status{};
     if (!directory.starts_with('/') ||
-        ::DosQueryPathInfo(spec.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+        ::DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
         (status.attrFile & (FILE_SYSTEM | FILE_DIRECTORY)) != 0) {
         return {};
     }
-    return spec;
+    return path;
 }
 
 bool OpenFailureLog(const std::string& directory, HFILE* file) {

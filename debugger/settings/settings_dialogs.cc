@@ -1,9 +1,11 @@
 #include "debugger/settings/settings_dialogs.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "debugger/settings/window_settings.h"
 #include "platform/profile/profile.h"
 #include "platform/window/constants.h"
 #include "platform/window/controls.h"
@@ -15,30 +17,6 @@ namespace {
 
 constexpr ULONG DLG_COLOURS = 28672;
 constexpr USHORT ID_LABELS = 28673, ID_PALETTE = 28674;
-
-ViewAttribute* attributeOf(const char* key, DebugSession& s) {
-    struct {
-        const char* key;
-        ViewAttribute DebugSession::*field;
-    } const map[] = {
-        {"SourceClrBrkFore", &DebugSession::breakpointAttribute},
-        {"WatchClrVarFore", &DebugSession::variableAttribute},
-        {"WatchClrValFore", &DebugSession::valueAttribute},
-        {"ConsClrSayout", &DebugSession::sayAttribute},
-        {"ConsClrStdout", &DebugSession::stdoutAttribute},
-        {"ConsClrStderr", &DebugSession::stderrAttribute},
-        {"ConsClrPullin", &DebugSession::pulledAttribute},
-    };
-    for (const auto& m : map)
-        if (std::strcmp(m.key, key) == 0) return &(s.*m.field);
-    return nullptr;
-}
-
-void writeLong(const char* key, LONG v) {
-    ULONG u = ULONG(v);
-    unsigned char b[4] = {UCHAR(u), UCHAR(u >> 8), UCHAR(u >> 16), UCHAR(u >> 24)};
-    PrfWriteProfileData(HINI_USERPROFILE, kProfileApplication, key, b, sizeof b);
-}
 
 struct ColourDialog {
     SettingsWindow window;
@@ -108,45 +86,6 @@ MRESULT colourDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-LONG currentColour(const ColorRow& row, MleView& view, DebugSession& session) {
-    switch (row.kind) {
-        case ColorRow::Parameter:
-            return view.presParam(row.parameter);
-        case ColorRow::Attribute:
-            if (ViewAttribute* a = attributeOf(row.key, session)) {
-                MleFormat f;
-                if (view.queryAttribute(*a, &f) && (f.valid & MleFormat::FOREGROUND))
-                    return f.foreground;
-            }
-            return row.defaultValue;
-        case ColorRow::Variable:
-            return std::strcmp(row.key, "SourceClrStaFore") == 0 ? session.statusForeground
-                                                                 : session.statusBackground;
-    }
-    return row.defaultValue;
-}
-
-void applyColourRow(const ColorRow& row, LONG value, MleView& view, DebugSession& session) {
-    switch (row.kind) {
-        case ColorRow::Parameter:
-            view.setPresParam(row.parameter, value);
-            break;
-        case ColorRow::Attribute:
-            if (ViewAttribute* a = attributeOf(row.key, session)) {
-                MleFormat f;
-                view.queryAttribute(*a, &f);
-                f.valid |= MleFormat::FOREGROUND;
-                f.foreground = value;
-                view.setAttribute(*a, f);
-            }
-            break;
-        case ColorRow::Variable:
-            if (std::strcmp(row.key, "SourceClrStaFore") == 0) session.statusForeground = value;
-            if (std::strcmp(row.key, "SourceClrStaBack") == 0) session.statusBackground = value;
-            break;
-    }
-}
-
 void defineColourDialog() {
     WinDefineDialog(0, DLG_COLOURS,
                     {"Colors",
@@ -162,7 +101,7 @@ void colourDialog(HWND owner, SettingsWindow window, MleView& view, DebugSession
     const auto& rows = colorTable(window);
     if (result == DID_OK) {
         for (size_t i = 0; i < d.current.size(); ++i)
-            if (d.current[i] != d.saved[i]) writeLong(rows[i].key, d.current[i]);
+            if (d.current[i] != d.saved[i]) writeSettingLong(rows[i].key, d.current[i]);
     } else {
         view.setRefresh(false);
         for (size_t i = 0; i < d.saved.size(); ++i)
@@ -184,19 +123,8 @@ void loadStoredFont(SettingsWindow window, MleView& view) {
     MleFormat f = view.queryFormat();
     f.valid |= MleFormat::FONT;
     f.faceName = fattrs.szFacename;
-    ULONG box = 0;
-    cb = 4;
-    unsigned char b[4];
-    if (PrfQueryProfileData(HINI_USERPROFILE, kProfileApplication, (prefix + "FntXBox").c_str(), b,
-                            &cb) &&
-        cb == 4)
-        f.boxWidth = ULONG(b[0] | b[1] << 8 | b[2] << 16 | ULONG(b[3]) << 24);
-    cb = 4;
-    if (PrfQueryProfileData(HINI_USERPROFILE, kProfileApplication, (prefix + "FntYBox").c_str(), b,
-                            &cb) &&
-        cb == 4)
-        box = ULONG(b[0] | b[1] << 8 | b[2] << 16 | ULONG(b[3]) << 24);
-    f.boxHeight = box;
+    if (std::optional<LONG> width = readSettingLong(prefix + "FntXBox")) f.boxWidth = ULONG(*width);
+    f.boxHeight = ULONG(readSettingLong(prefix + "FntYBox").value_or(0));
     view.setFormat(f);
 }
 
@@ -231,6 +159,6 @@ void fontDialog(HWND owner, SettingsWindow window, MleView& view) {
     FattrsWrite(fd.fAttrs, record);
     PrfWriteProfileData(HINI_USERPROFILE, kProfileApplication, (prefix + "FntName").c_str(), record,
                         sizeof record);
-    writeLong((prefix + "FntXBox").c_str(), LONG(f.boxWidth));
-    writeLong((prefix + "FntYBox").c_str(), LONG(f.boxHeight));
+    writeSettingLong(prefix + "FntXBox", LONG(f.boxWidth));
+    writeSettingLong(prefix + "FntYBox", LONG(f.boxHeight));
 }

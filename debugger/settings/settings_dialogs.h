@@ -13,10 +13,6 @@ void defineColourDialog();
 /// invalidated after every change (the source client for its status strip).
 void colourDialog(HWND owner, SettingsWindow window, MleView& view, DebugSession& session,
                   HWND redraw);
-/// Applies one colour row's value to its target.
-void applyColourRow(const ColorRow& row, LONG value, MleView& view, DebugSession& session);
-/// The value a colour row has now.
-LONG currentColour(const ColorRow& row, MleView& view, DebugSession& session);
 
 /// Gives the view the stored font, when there is one.
 void loadStoredFont(SettingsWindow window, MleView& view);

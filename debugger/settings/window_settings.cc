@@ -9,21 +9,6 @@
 
 namespace {
 
-// Values are 4 bytes, little-endian, signed.
-std::optional<LONG> readLong(const std::string& key) {
-    unsigned char b[4] = {};
-    ULONG cb = sizeof b;
-    if (!PrfQueryProfileData(HINI_USERPROFILE, kProfileApplication, key.c_str(), b, &cb) || cb != 4)
-        return std::nullopt;
-    return LONG(ULONG(b[0]) | ULONG(b[1]) << 8 | ULONG(b[2]) << 16 | ULONG(b[3]) << 24);
-}
-
-void writeLong(const std::string& key, LONG v) {
-    ULONG u = ULONG(v);
-    unsigned char b[4] = {UCHAR(u), UCHAR(u >> 8), UCHAR(u >> 16), UCHAR(u >> 24)};
-    PrfWriteProfileData(HINI_USERPROFILE, kProfileApplication, key.c_str(), b, sizeof b);
-}
-
 const char* kPositionKeys[] = {"PosiX", "PosiY", "SizeX", "SizeY"};
 
 ViewAttribute* attributeOf(const char* key, DebugSession& s) {
@@ -46,12 +31,26 @@ ViewAttribute* attributeOf(const char* key, DebugSession& s) {
 
 }  // namespace
 
+std::optional<LONG> readSettingLong(const std::string& key) {
+    unsigned char b[4] = {};
+    ULONG cb = sizeof b;
+    if (!PrfQueryProfileData(HINI_USERPROFILE, kProfileApplication, key.c_str(), b, &cb) || cb != 4)
+        return std::nullopt;
+    return LONG(ULONG(b[0]) | ULONG(b[1]) << 8 | ULONG(b[2]) << 16 | ULONG(b[3]) << 24);
+}
+
+void writeSettingLong(const std::string& key, LONG v) {
+    ULONG u = ULONG(v);
+    unsigned char b[4] = {UCHAR(u), UCHAR(u >> 8), UCHAR(u >> 16), UCHAR(u >> 24)};
+    PrfWriteProfileData(HINI_USERPROFILE, kProfileApplication, key.c_str(), b, sizeof b);
+}
+
 void placeFrame(HWND frame, SettingsWindow window) {
     SWP pos{};
     WinQueryTaskSizePos(0, 0, &pos);
     std::array<std::optional<LONG>, 4> stored;
     for (int i = 0; i < 4; ++i)
-        stored[size_t(i)] = readLong(std::string(keyPrefix(window)) + kPositionKeys[i]);
+        stored[size_t(i)] = readSettingLong(std::string(keyPrefix(window)) + kPositionKeys[i]);
     FramePlacement f = choosePlacement({pos.x, pos.y, pos.cx, pos.cy}, stored);
     f = keepOnScreen(f, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
                      WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
@@ -63,29 +62,49 @@ void saveFramePlacement(HWND frame, SettingsWindow window) {
     if (!WinQueryWindowPos(frame, &pos)) return;
     LONG values[4] = {pos.x, pos.y, pos.cx, pos.cy};
     for (int i = 0; i < 4; ++i)
-        writeLong(std::string(keyPrefix(window)) + kPositionKeys[i], values[i]);
+        writeSettingLong(std::string(keyPrefix(window)) + kPositionKeys[i], values[i]);
+}
+
+LONG currentColour(const ColorRow& row, MleView& view, DebugSession& session) {
+    switch (row.kind) {
+        case ColorRow::Parameter:
+            return view.presParam(row.parameter);
+        case ColorRow::Attribute:
+            if (ViewAttribute* a = attributeOf(row.key, session)) {
+                MleFormat f;
+                if (view.queryAttribute(*a, &f) && (f.valid & MleFormat::FOREGROUND))
+                    return f.foreground;
+            }
+            return row.defaultValue;
+        case ColorRow::Variable:
+            return std::strcmp(row.key, "SourceClrStaFore") == 0 ? session.statusForeground
+                                                                 : session.statusBackground;
+    }
+    return row.defaultValue;
+}
+
+void applyColourRow(const ColorRow& row, LONG value, MleView& view, DebugSession& session) {
+    switch (row.kind) {
+        case ColorRow::Parameter:
+            view.setPresParam(row.parameter, value);
+            break;
+        case ColorRow::Attribute:
+            if (ViewAttribute* a = attributeOf(row.key, session)) {
+                MleFormat f;
+                view.queryAttribute(*a, &f);
+                f.valid |= MleFormat::FOREGROUND;
+                f.foreground = value;
+                view.setAttribute(*a, f);
+            }
+            break;
+        case ColorRow::Variable:
+            if (std::strcmp(row.key, "SourceClrStaFore") == 0) session.statusForeground = value;
+            if (std::strcmp(row.key, "SourceClrStaBack") == 0) session.statusBackground = value;
+            break;
+    }
 }
 
 void applyStoredColours(SettingsWindow window, MleView& view, DebugSession& session) {
-    for (const ColorRow& row : colorTable(window)) {
-        LONG value = readLong(row.key).value_or(row.defaultValue);
-        switch (row.kind) {
-            case ColorRow::Parameter:
-                view.setPresParam(row.parameter, value);
-                break;
-            case ColorRow::Attribute:
-                if (ViewAttribute* a = attributeOf(row.key, session)) {
-                    MleFormat f;
-                    view.queryAttribute(*a, &f);
-                    f.valid |= MleFormat::FOREGROUND;
-                    f.foreground = value;
-                    view.setAttribute(*a, f);
-                }
-                break;
-            case ColorRow::Variable:
-                if (std::strcmp(row.key, "SourceClrStaFore") == 0) session.statusForeground = value;
-                if (std::strcmp(row.key, "SourceClrStaBack") == 0) session.statusBackground = value;
-                break;
-        }
-    }
+    for (const ColorRow& row : colorTable(window))
+        applyColourRow(row, readSettingLong(row.key).value_or(row.defaultValue), view, session);
 }

@@ -132,7 +132,8 @@ APIRET handCopy(const std::string& source, const std::string& target, bool& sour
         ULONG pos = 0;
         rc = DosSetFilePtr(out, 0, FILE_BEGIN, &pos);
         if (rc == NO_ERROR) rc = checksum(out, after);
-        if (rc == NO_ERROR && after != before) rc = 23;
+        // A source shared with writers must not have changed while it was read.
+        if (rc == NO_ERROR && after != before) rc = ERROR_CRC;
     }
     if (rc == NO_ERROR) {
         FILESTATUS3 dates = info;

@@ -88,6 +88,16 @@ std::string separator(const std::string& text, const std::string& charset, ULONG
     return s.size() == 1 ? s : std::string();
 }
 
+// The conversion character of the strftime directive whose '%' is at
+// format[i], past its flags and E/O modifiers; i is left on it.
+char conversionAt(const std::string& format, std::size_t& i) {
+    char c = format[++i];
+    while ((c == 'E' || c == 'O' || c == '-' || c == '_' || c == '0' || c == '^') &&
+           i + 1 < format.size())
+        c = format[++i];
+    return c;
+}
+
 // Date order from a strftime format: 0 month-day-year, 1 day-month-year,
 // 2 year-month-day; also the separator after its first field.
 void dateOrder(const std::string& format, ULONG& order, std::string& sep) {
@@ -95,10 +105,7 @@ void dateOrder(const std::string& format, ULONG& order, std::string& sep) {
     sep.clear();
     for (std::size_t i = 0; i + 1 < format.size(); ++i) {
         if (format[i] != '%') continue;
-        char c = format[++i];
-        while ((c == 'E' || c == 'O' || c == '-' || c == '_' || c == '0' || c == '^') &&
-               i + 1 < format.size())
-            c = format[++i];
+        char c = conversionAt(format, i);
         const char* expanded = c == 'D' ? "mdy" : c == 'F' ? "ymd" : nullptr;
         if (expanded) {
             if (fields.empty()) sep = c == 'D' ? "/" : "-";
@@ -128,10 +135,7 @@ void clockStyle(const std::string& format, UCHAR& style, std::string& sep) {
     sep.clear();
     for (std::size_t i = 0; i + 1 < format.size(); ++i) {
         if (format[i] != '%') continue;
-        char c = format[++i];
-        while ((c == 'E' || c == 'O' || c == '-' || c == '_' || c == '0' || c == '^') &&
-               i + 1 < format.size())
-            c = format[++i];
+        char c = conversionAt(format, i);
         if (c == 'I' || c == 'l' || c == 'r') style = 0;
         if ((c == 'H' || c == 'k' || c == 'I' || c == 'l') && sep.empty() &&
             i + 1 < format.size() && format[i + 1] != '%')

@@ -1,7 +1,6 @@
 // The console window in this process, offscreen, driven through its menu
 // commands, accelerators and list box; lines come from real client processes.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include "console/murmur/command_line.h"
 #include "console/murmur/console_window.h"
 #include "console/murmur/resources.h"
+#include "console/murmur/tests/support/children.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/tones.h"
 #include "platform/profile/profile.h"
@@ -37,44 +37,9 @@ HAB Anchor() {
     return hab;
 }
 
-std::string Bin(const std::string& name) { return std::string(TESSARO_BIN_DIR) + "/" + name; }
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string* input = nullptr,
-            const std::vector<std::string>& env = {}) {
-    int fds[2] = {-1, -1};
-    if (input && pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (input) {
-            dup2(fds[0], 0);
-            close(fds[0]);
-            close(fds[1]);
-        }
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (input) {
-        close(fds[0]);
-        std::size_t done = 0;
-        while (done < input->size()) {
-            ssize_t n = write(fds[1], input->data() + done, input->size() - done);
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        close(fds[1]);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::Bin;
+using test_support::Spawn;
+using test_support::Wait;
 
 std::string Profile(const char* key) {
     char text[128] = {};
@@ -285,7 +250,7 @@ TEST_F(ConsoleTest, TitleAndLinesFromClientsWithTheListCappedAt300) {
     WinSetWindowPos(frame_, 0, 50, 50, 400, 200, SWP_MOVE | SWP_SIZE);
     std::string input;
     for (int i = 0; i < 305; ++i) input += "line " + std::to_string(i) + "\n";
-    ASSERT_EQ(Finish(Spawn({Bin("murmurcat")}, &input)), 0);
+    ASSERT_EQ(Finish(Spawn({Bin("murmurcat")}, {.input = &input})), 0);
     ASSERT_TRUE(Pump([&] { return Count() == kMaxLines && Lines().back() == "line 304"; }));
     std::vector<std::string> lines = Lines();
     EXPECT_EQ(lines.front(), "line 5");
@@ -557,8 +522,8 @@ TEST_F(ConsoleTest, SecondConsolesOnTheSameNameEndAndTheFirstGoesOn) {
     Start();
     // Another process on the default name, and one given a nine-character name (the default).
     std::vector<std::string> env = {"TESSARO_MSGBOX_ANSWER=default", "TESSARO_TONES=record"};
-    pid_t same = Spawn({Bin("murmur")}, nullptr, env);
-    pid_t nine = Spawn({Bin("murmur"), "QUEUE", "ABCDEFGHI"}, nullptr, env);
+    pid_t same = Spawn({Bin("murmur")}, {.env = env});
+    pid_t nine = Spawn({Bin("murmur"), "QUEUE", "ABCDEFGHI"}, {.env = env});
     EXPECT_EQ(Wait(same), 1);
     EXPECT_EQ(Wait(nine), 1);
     SendAndShow("still here");
@@ -567,7 +532,7 @@ TEST_F(ConsoleTest, SecondConsolesOnTheSameNameEndAndTheFirstGoesOn) {
 
 TEST_F(ConsoleTest, NamedQueueInUseIsFatalHere) {
     std::vector<std::string> env = {"TESSARO_MSGBOX_ANSWER=default", "TESSARO_TONES=record"};
-    pid_t other = Spawn({Bin("murmur"), "QUEUE", "Second"}, nullptr, env);
+    pid_t other = Spawn({Bin("murmur"), "QUEUE", "Second"}, {.env = env});
     PID owner = 0;
     ASSERT_TRUE(Pump([&] { return QueueExists("\\QUEUES\\SECOND", &owner); }));
     EXPECT_EQ(owner, PID(other));

@@ -1,7 +1,6 @@
 #include "console/murmur/reader.h"
 
 #include <dirent.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 
 #include "console/client/murmur_client.h"
 #include "console/client/tests/shared_objects.h"
+#include "console/murmur/tests/support/children.h"
 
 namespace murmur {
 namespace {
@@ -75,40 +75,12 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
-    static std::string Bin(const std::string& name) { return std::string(TESSARO_BIN_DIR) + "/" + name; }
-
-
     std::string dir_;
 };
 
-pid_t Spawn(const std::vector<std::string>& args, int* out = nullptr) {
-    int fds[2];
-    if (out && pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (out) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (out) {
-        close(fds[1]);
-        *out = fds[0];
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::Bin;
+using test_support::Spawn;
+using test_support::Wait;
 
 TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
     Recorder events;
@@ -129,7 +101,7 @@ TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
     for (int p = 0; p < kProcesses; ++p)
         children.push_back(Spawn({Bin("murmur_flood"), std::to_string(kThreads),
                                   std::to_string(kLines), "60"},
-                                 &outputs[p]));
+                                 {.output = &outputs[p]}));
     for (int p = 0; p < kProcesses; ++p) {
         char held[32] = {};
         EXPECT_GT(read(outputs[p], held, sizeof held - 1), 0);

@@ -7,15 +7,6 @@
 
 namespace {
 
-std::unique_ptr<BITMAPINFO2> info(USHORT bits) {
-    auto i = std::make_unique<BITMAPINFO2>();
-    *i = BITMAPINFO2{};
-    i->cbFix = 16;
-    i->cPlanes = 1;
-    i->cBitCount = bits;
-    return i;
-}
-
 // A 24-bit row of pels given as 0xRRGGBB values.
 std::vector<BYTE> row24(const std::vector<ULONG>& rgb) {
     std::vector<BYTE> out(BitmapLineBytes(24, static_cast<ULONG>(rgb.size())), 0);
@@ -25,16 +16,6 @@ std::vector<BYTE> row24(const std::vector<ULONG>& rgb) {
         out[3 * x + 2] = (rgb[x] >> 16) & 0xFF;
     }
     return out;
-}
-
-BITMAPINFOHEADER2 header(ULONG cx, ULONG cy, USHORT bits) {
-    BITMAPINFOHEADER2 h{};
-    h.cbFix = 16;
-    h.cx = cx;
-    h.cy = cy;
-    h.cPlanes = 1;
-    h.cBitCount = bits;
-    return h;
 }
 
 ULONG rgbOf(const RGB2& e) { return (ULONG(e.bRed) << 16) | (ULONG(e.bGreen) << 8) | e.bBlue; }
@@ -52,7 +33,7 @@ TEST(Bitmap, RoundTripAtEveryBitCount) {
             const ULONG usedBits = bits * cx;
             for (ULONG b = usedBits; b < line * 8; ++b) in[r * line + b / 8] &= ~(0x80 >> (b % 8));
         }
-        auto i = info(bits);
+        auto i = bitmapInfo(bits);
         ASSERT_EQ(GpiQueryBitmapBits(m.hps, 0, 0, nullptr, i.get()), 0);  // fills the table
         ASSERT_EQ(GpiSetBitmapBits(m.hps, 0, cy, in.data(), i.get()), LONG(cy));
         std::vector<BYTE> out(line * cy, 0xEE);
@@ -76,13 +57,13 @@ TEST(Bitmap, ConversionsMapKnownColours) {
     const ULONG cx = static_cast<ULONG>(pels.size());
     MemorySpace m(cx, 1, 24);
     auto src = row24(pels);
-    auto i24 = info(24);
+    auto i24 = bitmapInfo(24);
     ASSERT_EQ(GpiSetBitmapBits(m.hps, 0, 1, src.data(), i24.get()), 1);
 
-    auto i4 = info(4);
+    auto i4 = bitmapInfo(4);
     std::vector<BYTE> out4(BitmapLineBytes(4, cx));
     ASSERT_EQ(GpiQueryBitmapBits(m.hps, 0, 1, out4.data(), i4.get()), 1);
-    auto i1 = info(1);
+    auto i1 = bitmapInfo(1);
     std::vector<BYTE> out1(BitmapLineBytes(1, cx));
     ASSERT_EQ(GpiQueryBitmapBits(m.hps, 0, 1, out1.data(), i1.get()), 1);
     EXPECT_EQ(rgbOf(i1->argbColor[0]), 0x000000u);
@@ -93,7 +74,7 @@ TEST(Bitmap, ConversionsMapKnownColours) {
         EXPECT_EQ((out1[x / 8] >> (7 - x % 8)) & 1u, rows[x].at1);
     }
     // 8 bits: the standard table holds these colours exactly, so 8 -> 24 gives them back.
-    auto i8 = info(8);
+    auto i8 = bitmapInfo(8);
     std::vector<BYTE> out8(BitmapLineBytes(8, cx));
     ASSERT_EQ(GpiQueryBitmapBits(m.hps, 0, 1, out8.data(), i8.get()), 1);
     for (ULONG x : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) EXPECT_EQ(rgbOf(i8->argbColor[out8[x]]), rows[x].rgb);
@@ -101,9 +82,9 @@ TEST(Bitmap, ConversionsMapKnownColours) {
 
 TEST(Bitmap, OwnTableReturnedAndKeptOnSetAtOtherCount) {
     // A 4-bit bitmap with a table of its own: 8-bit bits map to its nearest entries.
-    auto own = info(4);
+    auto own = bitmapInfo(4);
     for (int e = 0; e < 16; ++e) own->argbColor[e] = RGB2{BYTE(e * 16), BYTE(e * 16), BYTE(e * 16), 0};
-    BITMAPINFOHEADER2 h = header(4, 1, 4);
+    BITMAPINFOHEADER2 h = bitmapHeader(4, 1, 4);
     testApp();
     HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
     SIZEL sz{4, 1};
@@ -111,11 +92,11 @@ TEST(Bitmap, OwnTableReturnedAndKeptOnSetAtOtherCount) {
     HBITMAP hbm = GpiCreateBitmap(hps, &h, 0, nullptr, own.get());
     ASSERT_NE(hbm, NULLHANDLE);
     ASSERT_EQ(GpiSetBitmap(hps, hbm), NULLHANDLE);
-    auto q = info(4);
+    auto q = bitmapInfo(4);
     ASSERT_EQ(GpiQueryBitmapBits(hps, 0, 1, nullptr, q.get()), 1);
     EXPECT_EQ(rgbOf(q->argbColor[3]), 0x303030u);
     auto src = row24({0x000000, 0x313131, 0xF0F0F0, 0x7A7A7A});
-    auto i24 = info(24);
+    auto i24 = bitmapInfo(24);
     ASSERT_EQ(GpiSetBitmapBits(hps, 0, 1, src.data(), i24.get()), 1);
     std::vector<BYTE> out(4);
     ASSERT_EQ(GpiQueryBitmapBits(hps, 0, 1, out.data(), q.get()), 1);
@@ -130,7 +111,7 @@ TEST(Bitmap, OwnTableReturnedAndKeptOnSetAtOtherCount) {
 
 TEST(Bitmap, CreationRules) {
     testApp();
-    BITMAPINFOHEADER2 h = header(10, 10, 3);
+    BITMAPINFOHEADER2 h = bitmapHeader(10, 10, 3);
     EXPECT_EQ(GpiCreateBitmap(NULLHANDLE, &h, 0, nullptr, nullptr), NULLHANDLE) << "3 bits";
     h.cBitCount = 8;
     h.cx = 0;
@@ -174,7 +155,7 @@ TEST(Bitmap, CreationRules) {
 TEST(Bitmap, StretchEliminatesRowsAndColumns) {
     // Source 4 x 4: column x has red = 10 * x, row y has green = 10 * y.
     MemorySpace src(4, 4, 24);
-    auto i24 = info(24);
+    auto i24 = bitmapInfo(24);
     for (LONG y = 0; y < 4; ++y) {
         std::vector<ULONG> row;
         for (LONG x = 0; x < 4; ++x) row.push_back((ULONG(10 * x) << 16) | (ULONG(10 * y) << 8));
@@ -208,7 +189,7 @@ TEST(Bitmap, StretchEliminatesRowsAndColumns) {
 }
 
 TEST(BitmapFormat, HeadersRoundTripByteExact) {
-    auto in = info(4);
+    auto in = bitmapInfo(4);
     in->cx = 300;
     in->cy = 2;
     for (int e = 0; e < 16; ++e) in->argbColor[e] = RGB2{BYTE(e), BYTE(e + 1), BYTE(e + 2), 0};

@@ -22,17 +22,8 @@ void drawPicture(HPS hps, HBITMAP block) {
 }
 
 HBITMAP makeBlock() {
-    BITMAPINFOHEADER2 h{};
-    h.cbFix = 16;
-    h.cx = 3;
-    h.cy = 2;
-    h.cPlanes = 1;
-    h.cBitCount = 24;
-    auto info = std::make_unique<BITMAPINFO2>();
-    *info = BITMAPINFO2{};
-    info->cbFix = 16;
-    info->cPlanes = 1;
-    info->cBitCount = 24;
+    BITMAPINFOHEADER2 h = bitmapHeader(3, 2, 24);
+    auto info = bitmapInfo(24);
     const BYTE bits[24] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
                            255, 255, 0, 0, 255, 255, 255, 0, 255, 0, 0, 0};
     return GpiCreateBitmap(NULLHANDLE, &h, CBM_INIT, bits, info.get());
