@@ -1,12 +1,11 @@
 // Code page conversion at the window boundary: programs hold single-byte text
-// in code page 437 (default) or 850; Qt holds Unicode. Tables are built once
-// per code page with iconv; a character without a byte becomes '?'.
-#include <iconv.h>
-
+// in code page 437 (default) or 850; Qt holds Unicode. The graphics engine's
+// code-page tables serve both directions; a character without a byte becomes '?'.
 #include <array>
 #include <atomic>
 #include <unordered_map>
 
+#include "platform/graphics/codepage.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
@@ -19,30 +18,16 @@ struct Table {
     std::unordered_map<char16_t, unsigned char> fromUnicode;
 };
 
-Table build(const char* name) {
+Table build(USHORT codePage) {
     Table t;
-    iconv_t cd = iconv_open("UTF-16LE", name);
-    for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char out[4] = {};
-        char* pin = &in;
-        char* pout = reinterpret_cast<char*>(out);
-        size_t inLeft = 1;
-        size_t outLeft = sizeof out;
-        char16_t u = static_cast<char16_t>(b);
-        if (cd != reinterpret_cast<iconv_t>(-1) &&
-            iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) && outLeft == 2)
-            u = static_cast<char16_t>(out[0] | (out[1] << 8));
-        t.toUnicode[b] = u;
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    for (int b = 0; b < 256; ++b) t.toUnicode[b] = CpToUnicode(codePage, static_cast<BYTE>(b));
     for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
     return t;
 }
 
 const Table& table() {
-    static const Table cp437 = build("CP437");
-    static const Table cp850 = build("CP850");
+    static const Table cp437 = build(437);
+    static const Table cp850 = build(850);
     return gCodePage.load() == 850 ? cp850 : cp437;
 }
 
