@@ -17,7 +17,6 @@
 #include "console/murmur/reader.h"
 #include "console/murmur/resources.h"
 #include "console/murmur/settings.h"
-#include "console/murmur/window_update.h"
 #include "platform/kernel/files.h"
 
 namespace murmur {
@@ -203,13 +202,13 @@ void AddLine(const char* text, int length, bool bell) {
     // A burst costs one repaint, as it costs one scroll.
     if (pending != 0 && !c.holding) {
         c.holding = true;
-        EnableWindowUpdate(c.paper, FALSE);
+        WinEnableWindowUpdate(c.paper, FALSE);
     }
     if (c.lineCount > c.visibleCount && pending == 0)
         WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
     if (pending == 0 && c.holding) {
         c.holding = false;
-        EnableWindowUpdate(c.paper, TRUE);
+        WinEnableWindowUpdate(c.paper, TRUE);
     }
     if (bell) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);

@@ -98,6 +98,8 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl);
 BOOL WinShowWindow(HWND hwnd, BOOL fShow);
 BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+/// FALSE: the window stops repainting (bursts of changes); TRUE: it repaints again at once.
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
 HWND WinQueryActiveWindow(HWND hwndDesktop);

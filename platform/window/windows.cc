@@ -547,6 +547,13 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     return TRUE;
 }
 
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
+    Window* w = local(hwnd);
+    if (w == nullptr || !w->widget) return FALSE;
+    w->widget->setUpdatesEnabled(fEnable != FALSE);
+    return TRUE;
+}
+
 BOOL WinIsWindowEnabled(HWND hwnd) {
     Window* w = local(hwnd);
     if (w == nullptr) return FALSE;
