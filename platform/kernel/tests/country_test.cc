@@ -115,9 +115,15 @@ TEST(DateTime, MatchesTheClockInTheLocalZone) {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     DATETIME dt{};
-    time_t before = time(nullptr);
+    // The precise clock, as the call reads it: time() may lag it by a tick.
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    time_t before = now();
     ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
-    time_t after = time(nullptr);
+    time_t after = now();
     struct tm t {};
     t.tm_year = dt.year - 1900;
     t.tm_mon = dt.month - 1;
