@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kClientClass = "Client Window";
 constexpr std::size_t kMaxOldLine = 500;  // Write all old lines cuts longer lines
 constexpr std::size_t kMaxElementText = 4095;  // bound on what an element's text is read for
+constexpr auto kLineSpin = std::chrono::microseconds(200);  // see ConsoleAwaitLine
 
 // Posts the reader's news to the window from the reader thread.
 class WindowEvents : public ReaderEvents {
@@ -53,6 +55,8 @@ struct Console {
     int lineCount = 0;
     int visibleCount = 1;
     std::atomic<ULONG> pending{0};
+    std::atomic<bool> linePosted{false};  // UM_NEWLINE posted and not yet taken
+    bool burst = false;                   // the last line taken had more waiting
     bool paused = false;
     bool beepOnArrival = false;
     bool selfTest = false;
@@ -100,6 +104,7 @@ void WindowEvents::ReadError(APIRET rc) { WinPostMsg(gConsole->client, UM_READER
 
 void WindowEvents::NewLine(const char* text, int length, bool bell, ULONG pending) {
     gConsole->pending = pending;
+    gConsole->linePosted.store(true, std::memory_order_release);
     // The text is NUL-terminated by the client; a malformed element is read no further than its NUL.
     length = int(strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText)));
     if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text), MPFROM2SHORT(length, bell ? 1 : 0)))
@@ -196,9 +201,11 @@ void AddLine(const char* text, int length, bool bell) {
     }
     std::string line(text, std::size_t(length));
     WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+    ULONG pending = c.pending;
+    c.linePosted.store(false, std::memory_order_relaxed);
+    c.burst = pending != 0;
     c.reader->LineTaken();
     ++c.lineCount;
-    ULONG pending = c.pending;
     // A burst costs one repaint, as it costs one scroll.
     if (pending != 0 && !c.holding) {
         c.holding = true;
@@ -509,6 +516,17 @@ HWND ConsoleCreate(const QueueChoice& queue) {
         return 0;
     }
     return gConsole->frame;
+}
+
+void ConsoleAwaitLine() {
+    Console* c = gConsole;
+    if (c == nullptr || !c->burst) return;
+    c->burst = false;
+    auto until = std::chrono::steady_clock::now() + kLineSpin;
+    do {
+        for (int i = 0; i < 64; ++i)
+            if (c->linePosted.load(std::memory_order_acquire)) return;
+    } while (std::chrono::steady_clock::now() < until);
 }
 
 int ConsoleDestroy() {

@@ -2,6 +2,7 @@
 // window one at a time, and frees each block after the window has copied it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -52,11 +53,13 @@ public:
 private:
     void ReadLoop();
     bool MoreWaiting();
+    void AwaitTaken();
 
     std::string name_;
     ReaderEvents& events_;
     HEV pauseGate_ = 0;
     HEV lineTaken_ = 0;
+    std::atomic<bool> taken_{false};  // set with every post of lineTaken_
     HQUEUE queue_ = 0;
     TID thread_ = 0;
     bool queueOpen_ = false;
