@@ -104,12 +104,16 @@ void Reader::AwaitTaken() {
         for (int i = 0; i < 64; ++i)
             if (taken_.load(std::memory_order_acquire)) return;
     } while (std::chrono::steady_clock::now() < until);
-    DosWaitEventSem(lineTaken_, SEM_INDEFINITE_WAIT);
+    // Announced before the last look, so that a taker either sees the
+    // announcement and posts, or its mark is seen here.
+    sleeping_.store(true);
+    if (!taken_.load()) DosWaitEventSem(lineTaken_, SEM_INDEFINITE_WAIT);
+    sleeping_.store(false);
 }
 
 void Reader::LineTaken() {
-    taken_.store(true, std::memory_order_release);
-    DosPostEventSem(lineTaken_);
+    taken_.store(true);
+    if (sleeping_.load()) DosPostEventSem(lineTaken_);
 }
 
 void Reader::SetFlowing(bool flowing) {

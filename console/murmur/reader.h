@@ -59,7 +59,8 @@ private:
     ReaderEvents& events_;
     HEV pauseGate_ = 0;
     HEV lineTaken_ = 0;
-    std::atomic<bool> taken_{false};  // set with every post of lineTaken_
+    std::atomic<bool> taken_{false};     // the line in flight is taken
+    std::atomic<bool> sleeping_{false};  // the reader waits on lineTaken_: post it
     HQUEUE queue_ = 0;
     TID thread_ = 0;
     bool queueOpen_ = false;
