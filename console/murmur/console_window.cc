@@ -55,8 +55,12 @@ struct Console {
     int lineCount = 0;
     int visibleCount = 1;
     std::atomic<ULONG> pending{0};
-    std::atomic<bool> linePosted{false};  // UM_NEWLINE posted and not yet taken
-    bool burst = false;                   // the last line taken had more waiting
+    // Lines posted (counted once in the window's queue, so a line may be
+    // taken before it is counted) and taken: the next line is in the queue
+    // once postedLines runs ahead of takenLines.
+    std::atomic<unsigned> postedLines{0};
+    unsigned takenLines = 0;
+    bool burst = false;  // the last line taken had more waiting
     bool paused = false;
     bool beepOnArrival = false;
     bool selfTest = false;
@@ -104,11 +108,12 @@ void WindowEvents::ReadError(APIRET rc) { WinPostMsg(gConsole->client, UM_READER
 
 void WindowEvents::NewLine(const char* text, int length, bool bell, ULONG pending) {
     gConsole->pending = pending;
-    gConsole->linePosted.store(true, std::memory_order_release);
     // The text is NUL-terminated by the client; a malformed element is read no further than its NUL.
     length = int(strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText)));
     if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text), MPFROM2SHORT(length, bell ? 1 : 0)))
         gConsole->reader->LineTaken();  // no window to take it: do not hold the reader
+    else
+        gConsole->postedLines.fetch_add(1, std::memory_order_release);
 }
 
 void WindowEvents::LogLine(const char* text, int length, ULONG stamp) {
@@ -202,7 +207,7 @@ void AddLine(const char* text, int length, bool bell) {
     std::string line(text, std::size_t(length));
     WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
     ULONG pending = c.pending;
-    c.linePosted.store(false, std::memory_order_relaxed);
+    ++c.takenLines;
     c.burst = pending != 0;
     c.reader->LineTaken();
     ++c.lineCount;
@@ -525,7 +530,7 @@ void ConsoleAwaitLine() {
     auto until = std::chrono::steady_clock::now() + kLineSpin;
     do {
         for (int i = 0; i < 64; ++i)
-            if (c->linePosted.load(std::memory_order_acquire)) return;
+            if (int(c->postedLines.load(std::memory_order_acquire) - c->takenLines) > 0) return;
     } while (std::chrono::steady_clock::now() < until);
 }
 
