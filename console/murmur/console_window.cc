@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kClientClass = "Client Window";
 constexpr std::size_t kMaxOldLine = 500;  // Write all old lines cuts longer lines
 constexpr std::size_t kMaxElementText = 4095;  // bound on what an element's text is read for
+constexpr auto kLineSpin = std::chrono::microseconds(200);  // see ConsoleAwaitLine
 
 // Posts the reader's news to the window from the reader thread.
 class WindowEvents : public ReaderEvents {
@@ -53,6 +55,12 @@ struct Console {
     int lineCount = 0;
     int visibleCount = 1;
     std::atomic<ULONG> pending{0};
+    // Lines posted (counted once in the window's queue, so a line may be
+    // taken before it is counted) and taken: the next line is in the queue
+    // once postedLines runs ahead of takenLines.
+    std::atomic<unsigned> postedLines{0};
+    unsigned takenLines = 0;
+    bool burst = false;  // the last line taken had more waiting
     bool paused = false;
     bool beepOnArrival = false;
     bool selfTest = false;
@@ -104,6 +112,8 @@ void WindowEvents::NewLine(const char* text, int length, bool bell, ULONG pendin
     length = int(strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText)));
     if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text), MPFROM2SHORT(length, bell ? 1 : 0)))
         gConsole->reader->LineTaken();  // no window to take it: do not hold the reader
+    else
+        gConsole->postedLines.fetch_add(1, std::memory_order_release);
 }
 
 void WindowEvents::LogLine(const char* text, int length, ULONG stamp) {
@@ -196,9 +206,11 @@ void AddLine(const char* text, int length, bool bell) {
     }
     std::string line(text, std::size_t(length));
     WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+    ULONG pending = c.pending;
+    ++c.takenLines;
+    c.burst = pending != 0;
     c.reader->LineTaken();
     ++c.lineCount;
-    ULONG pending = c.pending;
     // A burst costs one repaint, as it costs one scroll.
     if (pending != 0 && !c.holding) {
         c.holding = true;
@@ -509,6 +521,17 @@ HWND ConsoleCreate(const QueueChoice& queue) {
         return 0;
     }
     return gConsole->frame;
+}
+
+void ConsoleAwaitLine() {
+    Console* c = gConsole;
+    if (c == nullptr || !c->burst) return;
+    c->burst = false;
+    auto until = std::chrono::steady_clock::now() + kLineSpin;
+    do {
+        for (int i = 0; i < 64; ++i)
+            if (int(c->postedLines.load(std::memory_order_acquire) - c->takenLines) > 0) return;
+    } while (std::chrono::steady_clock::now() < until);
 }
 
 int ConsoleDestroy() {

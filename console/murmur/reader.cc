@@ -1,5 +1,7 @@
 #include "console/murmur/reader.h"
 
+#include <chrono>
+
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/queues.h"
@@ -11,6 +13,9 @@ namespace murmur {
 namespace {
 
 constexpr ULONG kReaderStack = 8092;
+// The window usually takes a line within a few microseconds: waiting that
+// long awake saves the reader a sleep and a wake-up per line.
+constexpr auto kTakenSpin = std::chrono::microseconds(200);
 
 void ReaderThread(ULONG_PTR arg) { reinterpret_cast<Reader*>(arg)->Run(); }
 
@@ -75,8 +80,9 @@ void Reader::ReadLoop() {
         ULONG pending = MoreWaiting() ? 1 : 0;
         ULONG posts = 0;
         DosResetEventSem(lineTaken_, &posts);
+        taken_.store(false, std::memory_order_relaxed);
         events_.NewLine(text ? text : "", textLength, bell, pending);
-        DosWaitEventSem(lineTaken_, SEM_INDEFINITE_WAIT);
+        AwaitTaken();
         if (data) DosFreeMem(data);
         if (stopping_) return;
     }
@@ -92,7 +98,23 @@ bool Reader::MoreWaiting() {
     return DosPeekQueue(queue_, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) == NO_ERROR;
 }
 
-void Reader::LineTaken() { DosPostEventSem(lineTaken_); }
+void Reader::AwaitTaken() {
+    auto until = std::chrono::steady_clock::now() + kTakenSpin;
+    do {
+        for (int i = 0; i < 64; ++i)
+            if (taken_.load(std::memory_order_acquire)) return;
+    } while (std::chrono::steady_clock::now() < until);
+    // Announced before the last look, so that a taker either sees the
+    // announcement and posts, or its mark is seen here.
+    sleeping_.store(true);
+    if (!taken_.load()) DosWaitEventSem(lineTaken_, SEM_INDEFINITE_WAIT);
+    sleeping_.store(false);
+}
+
+void Reader::LineTaken() {
+    taken_.store(true);
+    if (sleeping_.load()) DosPostEventSem(lineTaken_);
+}
 
 void Reader::SetFlowing(bool flowing) {
     if (flowing) {
@@ -108,6 +130,7 @@ void Reader::Stop() {
     stopping_ = true;
     if (queueOpen_) DosCloseQueue(queue_);
     DosPostEventSem(pauseGate_);
+    taken_.store(true, std::memory_order_release);
     DosPostEventSem(lineTaken_);
     if (thread_) {
         TID tid = thread_;

@@ -2,6 +2,7 @@
 // window one at a time, and frees each block after the window has copied it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -52,11 +53,14 @@ public:
 private:
     void ReadLoop();
     bool MoreWaiting();
+    void AwaitTaken();
 
     std::string name_;
     ReaderEvents& events_;
     HEV pauseGate_ = 0;
     HEV lineTaken_ = 0;
+    std::atomic<bool> taken_{false};     // the line in flight is taken
+    std::atomic<bool> sleeping_{false};  // the reader waits on lineTaken_: post it
     HQUEUE queue_ = 0;
     TID thread_ = 0;
     bool queueOpen_ = false;
