@@ -234,6 +234,15 @@ APIRET OpenSem(PCSZ name, SemKind kind, Kind space, std::string_view prefix,
     return NO_ERROR;
 }
 
+// Opens a named semaphore and gives this process a handle for it.
+APIRET OpenHandle(PCSZ name, SemKind kind, Kind space, std::string_view prefix, ULONG* handle) {
+    if (handle == nullptr) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Sem> s;
+    if (APIRET rc = OpenSem(name, kind, space, prefix, &s); rc != NO_ERROR) return rc;
+    *handle = Table::Get().Add(std::move(s));
+    return NO_ERROR;
+}
+
 uint64_t OwnStart() {
     static uint64_t t = ProcessStartTicks(getpid());
     return t;
@@ -301,13 +310,7 @@ APIRET DosCreateEventSem(PCSZ name, PHEV hev, ULONG attr, BOOL32 posted) {
 }
 
 APIRET DosOpenEventSem(PCSZ name, PHEV hev) {
-    if (hev == nullptr) return ERROR_INVALID_PARAMETER;
-    std::shared_ptr<Sem> s;
-    if (APIRET rc = OpenSem(name, SemKind::Event, Kind::Sem32, "\\SEM32\\", &s); rc != NO_ERROR) {
-        return rc;
-    }
-    *hev = Table::Get().Add(std::move(s));
-    return NO_ERROR;
+    return OpenHandle(name, SemKind::Event, Kind::Sem32, "\\SEM32\\", hev);
 }
 
 APIRET DosCloseEventSem(HEV hev) {
@@ -376,13 +379,7 @@ APIRET DosCreateMutexSem(PCSZ name, PHMTX hmtx, ULONG attr, BOOL32 owned) {
 }
 
 APIRET DosOpenMutexSem(PCSZ name, PHMTX hmtx) {
-    if (hmtx == nullptr) return ERROR_INVALID_PARAMETER;
-    std::shared_ptr<Sem> s;
-    if (APIRET rc = OpenSem(name, SemKind::Mutex, Kind::Sem32, "\\SEM32\\", &s); rc != NO_ERROR) {
-        return rc;
-    }
-    *hmtx = Table::Get().Add(std::move(s));
-    return NO_ERROR;
+    return OpenHandle(name, SemKind::Mutex, Kind::Sem32, "\\SEM32\\", hmtx);
 }
 
 APIRET DosCloseMutexSem(HMTX hmtx) {
@@ -549,13 +546,7 @@ APIRET DosCreateSem(USHORT noExclusive, PHSEM hsem, PCSZ name) {
 }
 
 APIRET DosOpenSem(PHSEM hsem, PCSZ name) {
-    if (hsem == nullptr) return ERROR_INVALID_PARAMETER;
-    std::shared_ptr<Sem> s;
-    if (APIRET rc = OpenSem(name, SemKind::System, Kind::Semaphore, "\\SEM\\", &s); rc != NO_ERROR) {
-        return rc;
-    }
-    *hsem = Table::Get().Add(std::move(s));
-    return NO_ERROR;
+    return OpenHandle(name, SemKind::System, Kind::Semaphore, "\\SEM\\", hsem);
 }
 
 APIRET DosCloseSem(HSEM hsem) {
