@@ -1,8 +1,8 @@
 // Bitmap bits set and queried at 8 and 24 bits for a 4000 x 4000 bitmap, the
 // 24 -> 1 bit conversion, and Qt's own image conversion as the baseline.
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
@@ -53,7 +53,8 @@ void SetBits(benchmark::State& state) {
     auto data = pattern(bits);
     f.info->cBitCount = bits;
     GpiQueryBitmapBits(f.hps, 0, 0, nullptr, f.info.get());
-    for (auto _ : state) benchmark::DoNotOptimize(GpiSetBitmapBits(f.hps, 0, kSide, data.data(), f.info.get()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GpiSetBitmapBits(f.hps, 0, kSide, data.data(), f.info.get()));
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
     state.SetLabel("pels");
 }
@@ -65,7 +66,8 @@ void QueryBits(benchmark::State& state) {
     f.info->cBitCount = bits;
     GpiQueryBitmapBits(f.hps, 0, 0, nullptr, f.info.get());
     GpiSetBitmapBits(f.hps, 0, kSide, data.data(), f.info.get());
-    for (auto _ : state) benchmark::DoNotOptimize(GpiQueryBitmapBits(f.hps, 0, kSide, data.data(), f.info.get()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GpiQueryBitmapBits(f.hps, 0, kSide, data.data(), f.info.get()));
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
@@ -76,15 +78,18 @@ void Convert24To1(benchmark::State& state) {
     GpiSetBitmapBits(f.hps, 0, kSide, data.data(), f.info.get());
     std::vector<BYTE> out(size_t(BitmapLineBytes(1, kSide)) * kSide);
     f.info->cBitCount = 1;
-    for (auto _ : state) benchmark::DoNotOptimize(GpiQueryBitmapBits(f.hps, 0, kSide, out.data(), f.info.get()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GpiQueryBitmapBits(f.hps, 0, kSide, out.data(), f.info.get()));
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
 // Baseline: Qt converting the same pels to a monochrome image.
 void QtConvert24To1(benchmark::State& state) {
     auto data = pattern(24);
-    QImage img(data.data(), int(kSide), int(kSide), int(BitmapLineBytes(24, kSide)), QImage::Format_BGR888);
-    for (auto _ : state) benchmark::DoNotOptimize(img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    QImage img(data.data(), int(kSide), int(kSide), int(BitmapLineBytes(24, kSide)),
+               QImage::Format_BGR888);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 

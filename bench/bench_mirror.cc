@@ -42,8 +42,9 @@ void writeFile(const fs::path& p, size_t size, std::mt19937& rng) {
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int dirs = argc > 2 ? std::atoi(argv[2]) : 500;
-    fs::path work = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() /
-                                                       ("bench_mirror." + std::to_string(getpid()));
+    fs::path work = argc > 3
+                        ? fs::path(argv[3])
+                        : fs::temp_directory_path() / ("bench_mirror." + std::to_string(getpid()));
     const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
     fs::remove_all(work);
     const fs::path src = work / "src", ours = work / "ours", theirs = work / "rsync",
@@ -70,11 +71,12 @@ int main(int argc, char** argv) {
     const std::string env = "cd '" + work.string() + "' && TESSARO_DRIVE_S='" + src.string() +
                             "' TESSARO_DRIVE_T='" + ours.string() + "' ";
     const std::string mirror = env + "'" + bin + "/qvmirror' S: T: >/dev/null";
-    const std::string rsync = "rsync -a --delete --backup --backup-dir=WASTEBIN '" +
-                              src.string() + "/' '" + theirs.string() + "/'";
+    const std::string rsync = "rsync -a --delete --backup --backup-dir=WASTEBIN '" + src.string() +
+                              "/' '" + theirs.string() + "/'";
     const std::string rsyncFsync = "rsync -a --fsync --delete --backup --backup-dir=WASTEBIN '" +
                                    src.string() + "/' '" + synced.string() + "/'";
-    const std::string list = "find '" + src.string() + "' '" + ours.string() + "' -printf '%T@ %s %p\\n' >/dev/null";
+    const std::string list =
+        "find '" + src.string() + "' '" + ours.string() + "' -printf '%T@ %s %p\\n' >/dev/null";
     std::system("sync");
 
     struct Phase {

@@ -110,7 +110,8 @@ struct ConsoleRun {
     bool complete = false;
 };
 
-ConsoleRun RunConsole(const std::string& self, const std::string& bin, const std::string& dir, int lines) {
+ConsoleRun RunConsole(const std::string& self, const std::string& bin, const std::string& dir,
+                      int lines) {
     ConsoleRun run;
     std::string log = dir + "/bench.log";
     pid_t console = Spawn({bin + "/murmur"});
@@ -130,17 +131,20 @@ ConsoleRun RunConsole(const std::string& self, const std::string& bin, const std
     auto start = Clock::now();
     std::vector<pid_t> clients;
     for (int c = 0; c < kClients; ++c)
-        clients.push_back(Spawn({self, "--queue-client", std::to_string(c), std::to_string(lines)}));
+        clients.push_back(
+            Spawn({self, "--queue-client", std::to_string(c), std::to_string(lines)}));
     long last = -1;
     auto lastGrowth = Clock::now();
     for (int round = 0; FileSize(log) < expected; ++round) {
-        if (round % 25 == 0) run.peakFds = std::max(run.peakFds, Descriptors(console));  // every 50 ms
+        if (round % 25 == 0)
+            run.peakFds = std::max(run.peakFds, Descriptors(console));  // every 50 ms
         long size = FileSize(log);
         if (size != last) {
             last = size;
             lastGrowth = Clock::now();
         } else if (Clock::now() - lastGrowth > std::chrono::seconds(30)) {
-            std::fprintf(stderr, "bench_murmur: the log stopped growing at %ld of %ld bytes\n", size, expected);
+            std::fprintf(stderr, "bench_murmur: the log stopped growing at %ld of %ld bytes\n",
+                         size, expected);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -163,7 +167,8 @@ double RunPipe(const std::string& self, const std::string& dir, int lines) {
     auto start = Clock::now();
     std::vector<pid_t> clients;
     for (int c = 0; c < kClients; ++c)
-        clients.push_back(Spawn({self, "--pipe-client", std::to_string(c), std::to_string(lines)}, fds[1]));
+        clients.push_back(
+            Spawn({self, "--pipe-client", std::to_string(c), std::to_string(lines)}, fds[1]));
     close(fds[1]);
     char buffer[65536];
     long received = 0;
@@ -184,8 +189,10 @@ double RunPipe(const std::string& self, const std::string& dir, int lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--queue-client") == 0) return QueueClient(std::atoi(argv[2]), std::atoi(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--pipe-client") == 0) return PipeClient(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--queue-client") == 0)
+        return QueueClient(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--pipe-client") == 0)
+        return PipeClient(std::atoi(argv[2]), std::atoi(argv[3]));
     int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (lines <= 0) return 2;
 
@@ -208,12 +215,13 @@ int main(int argc, char** argv) {
     double pipeSeconds = RunPipe(self, dir, lines);
     std::printf("clients %d x %d lines of %d characters\n", kClients, lines, kWidth);
     std::printf("console: %s, %.2f s, %.0f lines/s, peak memory %ld KiB, peak descriptors %d\n",
-                console.complete ? "all lines logged" : "INCOMPLETE", console.seconds, total / console.seconds,
-                console.peakKb, console.peakFds);
-    std::printf("pipe:    %.2f s, %.0f lines/s\n", pipeSeconds, pipeSeconds > 0 ? total / pipeSeconds : 0.0);
+                console.complete ? "all lines logged" : "INCOMPLETE", console.seconds,
+                total / console.seconds, console.peakKb, console.peakFds);
+    std::printf("pipe:    %.2f s, %.0f lines/s\n", pipeSeconds,
+                pipeSeconds > 0 ? total / pipeSeconds : 0.0);
     if (pipeSeconds > 0 && console.seconds > 0)
-        std::printf("ratio console/pipe: %.3f (the pipe is %.1f times faster)\n", pipeSeconds / console.seconds,
-                    console.seconds / pipeSeconds);
+        std::printf("ratio console/pipe: %.3f (the pipe is %.1f times faster)\n",
+                    pipeSeconds / console.seconds, console.seconds / pipeSeconds);
     std::system(("rm -rf " + dir).c_str());
     return console.complete ? 0 : 1;
 }

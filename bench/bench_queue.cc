@@ -55,7 +55,8 @@ double QueueRate(const char* self, int count) {
         REQUESTDATA req;
         ULONG len;
         PVOID data;
-        if (DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0) != NO_ERROR || len != kElement) {
+        if (DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0) != NO_ERROR ||
+            len != kElement) {
             return 0;
         }
     }

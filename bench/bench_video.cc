@@ -1,9 +1,9 @@
 // Characters per second through the teletype write with ANSI processing, and
 // the paint time of a full 80 x 25 video window.
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include <string>
 
@@ -14,7 +14,8 @@ namespace {
 std::string terminalText() {
     std::string s;
     for (int i = 0; i < 200; ++i) {
-        s += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\x1b[0m plain text ";
+        s += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) +
+             "\x1b[0m plain text ";
         s += "with some more words to fill the row\r\n";
     }
     return s;

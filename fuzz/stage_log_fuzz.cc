@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.text.find('\n') != std::string::npos) std::abort();
         if (line.text.find('\0') != std::string::npos) std::abort();
         stage::StageAction action = stage::ParseLogLine(line.text);
-        if (action.kind == stage::ActionKind::Copy && (action.source.empty() || action.target.empty()))
+        if (action.kind == stage::ActionKind::Copy &&
+            (action.source.empty() || action.target.empty()))
             std::abort();
     }
     return 0;

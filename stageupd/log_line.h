@@ -31,13 +31,13 @@ struct LogLine {
 /// Cuts a byte stream into lines, whatever the chunking. Keeps at most one
 /// line's worth of bytes: a refused line is skipped to its end without storing it.
 class LogLineSplitter {
-public:
+  public:
     /// Appends every line completed by chunk to out.
     void feed(std::string_view chunk, std::vector<LogLine>& out);
     /// Appends the last line when the stream did not end with a line end.
     void finish(std::vector<LogLine>& out);
 
-private:
+  private:
     void endLine(std::vector<LogLine>& out);
 
     std::string pending_;

@@ -13,7 +13,7 @@ int main() {
     std::string_view self(path);
     std::size_t slash = self.find_last_of('/');
     std::string directory = slash == std::string_view::npos ? std::string(".")
-                            : slash == 0                   ? std::string("/")
-                                                           : std::string(self.substr(0, slash));
+                            : slash == 0                    ? std::string("/")
+                                                            : std::string(self.substr(0, slash));
     return stage::StageRun(directory, 1);
 }

@@ -34,7 +34,7 @@ USHORT MapStatus(APIRET rc) {
 }
 
 class FileHandle {
-public:
+  public:
     FileHandle() = default;
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -48,7 +48,7 @@ public:
         return ::DosClose(handle_);
     }
 
-private:
+  private:
     HFILE handle_ = 0;
     bool open_ = false;
 };
@@ -111,7 +111,9 @@ USHORT DosSetFileMode(PCSZ path, USHORT attributes) {
     return MapStatus(::DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0));
 }
 
-USHORT DosDelete(PCSZ path) { return MapStatus(::DosDelete(path)); }
+USHORT DosDelete(PCSZ path) {
+    return MapStatus(::DosDelete(path));
+}
 
 USHORT DosCopy(PCSZ source, PCSZ target, bool replace) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[STAGE_COPY_BLOCK]);

@@ -61,7 +61,7 @@ bool OpenFailureLog(const std::string& directory, HFILE* file) {
 }
 
 class Updater {
-public:
+  public:
     Updater(HFILE out, HFILE failures, bool haveFailures)
         : out_(out), failures_(failures), haveFailures_(haveFailures) {}
 
@@ -90,7 +90,7 @@ public:
         if (haveFailures_) Print(failures_, text);
     }
 
-private:
+  private:
     void copy(const StageAction& action) {
         Print(out_, "Updating '" + action.target + "'.....");
         bool ok = FileCopy(action.source.c_str(), action.target.c_str(), action.code.c_str());

@@ -30,7 +30,9 @@ std::string LibraryDirectory() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool MissingOrDenied(int error) { return error == ENOENT || error == EACCES || error == ENOTDIR; }
+bool MissingOrDenied(int error) {
+    return error == ENOENT || error == EACCES || error == ENOTDIR;
+}
 
 void RunThroughProcessor(const std::string& line) {
     const char* comspec = std::getenv("COMSPEC");

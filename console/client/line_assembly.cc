@@ -20,37 +20,37 @@ int FeedLine(LineAssembly& line, const char* chars, std::size_t count, const Lin
     for (std::size_t i = 0; i < count; ++i) {
         char c = chars[i];
         switch (c) {
-        case '\a':
-            line.bell = true;
-            break;
-        case '\b':
-            if (line.column > 0) --line.column;
-            break;
-        case '\t': {
-            int32_t target = (line.column / 5 + 1) * 5;
-            if (target > kLineWidth) target = kLineWidth;
-            for (; line.column < target; ++line.column) {
-                if (line.column > line.rightmost) {
-                    line.text[line.column] = ' ';
-                    line.rightmost = line.column;
+            case '\a':
+                line.bell = true;
+                break;
+            case '\b':
+                if (line.column > 0) --line.column;
+                break;
+            case '\t': {
+                int32_t target = (line.column / 5 + 1) * 5;
+                if (target > kLineWidth) target = kLineWidth;
+                for (; line.column < target; ++line.column) {
+                    if (line.column > line.rightmost) {
+                        line.text[line.column] = ' ';
+                        line.rightmost = line.column;
+                    }
                 }
+                break;
             }
-            break;
-        }
-        case '\n':
-        case '\f':
-            if (int rc = SendLine(line, send); rc != 0) return rc;
-            continue;
-        case '\v':
-            break;
-        case '\r':
-            line.column = 0;
-            break;
-        default:
-            line.text[line.column] = c;
-            if (line.column > line.rightmost) line.rightmost = line.column;
-            ++line.column;
-            break;
+            case '\n':
+            case '\f':
+                if (int rc = SendLine(line, send); rc != 0) return rc;
+                continue;
+            case '\v':
+                break;
+            case '\r':
+                line.column = 0;
+                break;
+            default:
+                line.text[line.column] = c;
+                if (line.column > line.rightmost) line.rightmost = line.column;
+                ++line.column;
+                break;
         }
         if (line.column >= kLineWidth) {
             if (int rc = SendLine(line, send); rc != 0) return rc;

@@ -64,8 +64,8 @@ void Close(Connection& c) {
 int WriteElement(Connection& c, const char* text, int32_t length) {
     int32_t n = length < 0 ? -length : length;
     void* block = nullptr;
-    if (DosAllocSharedMem(&block, nullptr, ULONG(n), PAG_COMMIT | OBJ_GIVEABLE | PAG_READ | PAG_WRITE) !=
-        NO_ERROR)
+    if (DosAllocSharedMem(&block, nullptr, ULONG(n),
+                          PAG_COMMIT | OBJ_GIVEABLE | PAG_READ | PAG_WRITE) != NO_ERROR)
         return kErrAlloc;
     std::memcpy(block, text, std::size_t(n));
     bool remote = c.consolePid != c.ownPid;

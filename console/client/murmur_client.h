@@ -9,12 +9,12 @@
 namespace murmur {
 
 /// Results below 0 (the call's error codes).
-constexpr int kErrOpen = -1;       ///< opening the queue failed, or no line buffer
-constexpr int kErrAlloc = -2;      ///< allocating the shared block failed
-constexpr int kErrGive = -3;       ///< giving the console access failed
-constexpr int kErrWrite = -4;      ///< writing the element failed
-constexpr int kErrFree = -5;       ///< freeing the own access failed
-constexpr int kFormatBase = -1000; ///< formatting error e gives e - 1000
+constexpr int kErrOpen = -1;        ///< opening the queue failed, or no line buffer
+constexpr int kErrAlloc = -2;       ///< allocating the shared block failed
+constexpr int kErrGive = -3;        ///< giving the console access failed
+constexpr int kErrWrite = -4;       ///< writing the element failed
+constexpr int kErrFree = -5;        ///< freeing the own access failed
+constexpr int kFormatBase = -1000;  ///< formatting error e gives e - 1000
 
 constexpr std::size_t kMaxFormatted = 250;
 

@@ -27,7 +27,8 @@ __attribute__((visibility("default"))) int __printf_chk(int, const char* format,
     return n;
 }
 
-__attribute__((visibility("default"))) int __vprintf_chk(int, const char* format, std::va_list args) {
+__attribute__((visibility("default"))) int __vprintf_chk(int, const char* format,
+                                                         std::va_list args) {
     return murmur::MurmurVPrintf(format, args);
 }
 

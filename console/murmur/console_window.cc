@@ -25,13 +25,13 @@ namespace murmur {
 namespace {
 
 constexpr const char* kClientClass = "Client Window";
-constexpr std::size_t kMaxOldLine = 500;  // Write all old lines cuts longer lines
+constexpr std::size_t kMaxOldLine = 500;       // Write all old lines cuts longer lines
 constexpr std::size_t kMaxElementText = 4095;  // bound on what an element's text is read for
 constexpr auto kLineSpin = std::chrono::microseconds(200);  // see ConsoleAwaitLine
 
 // Posts the reader's news to the window from the reader thread.
 class WindowEvents : public ReaderEvents {
-public:
+  public:
     void ThreadStarted() override;
     void ThreadEnding() override;
     void QueueReady() override;
@@ -41,7 +41,7 @@ public:
     void NewLine(const char* text, int length, bool bell, ULONG pending) override;
     void LogLine(const char* text, int length, ULONG stamp) override;
 
-private:
+  private:
     HAB hab_ = 0;
     HMQ hmq_ = 0;
 };
@@ -101,16 +101,26 @@ void WindowEvents::ThreadEnding() {
     if (hab_) WinTerminate(hab_);
 }
 
-void WindowEvents::QueueReady() { WinPostMsg(gConsole->client, UM_QUEUEREADY, MPVOID, MPVOID); }
-void WindowEvents::QueueInUse() { WinPostMsg(gConsole->client, UM_QUEUEINUSE, MPVOID, MPVOID); }
-void WindowEvents::QueueError(APIRET rc) { WinPostMsg(gConsole->client, UM_QUEUEERROR, MPFROMLONG(rc), MPVOID); }
-void WindowEvents::ReadError(APIRET rc) { WinPostMsg(gConsole->client, UM_READERROR, MPFROMLONG(rc), MPVOID); }
+void WindowEvents::QueueReady() {
+    WinPostMsg(gConsole->client, UM_QUEUEREADY, MPVOID, MPVOID);
+}
+void WindowEvents::QueueInUse() {
+    WinPostMsg(gConsole->client, UM_QUEUEINUSE, MPVOID, MPVOID);
+}
+void WindowEvents::QueueError(APIRET rc) {
+    WinPostMsg(gConsole->client, UM_QUEUEERROR, MPFROMLONG(rc), MPVOID);
+}
+void WindowEvents::ReadError(APIRET rc) {
+    WinPostMsg(gConsole->client, UM_READERROR, MPFROMLONG(rc), MPVOID);
+}
 
 void WindowEvents::NewLine(const char* text, int length, bool bell, ULONG pending) {
     gConsole->pending = pending;
-    // The text is NUL-terminated by the client; a malformed element is read no further than its NUL.
+    // The text is NUL-terminated by the client; a malformed element is read no further than its
+    // NUL.
     length = int(strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText)));
-    if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text), MPFROM2SHORT(length, bell ? 1 : 0)))
+    if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text),
+                    MPFROM2SHORT(length, bell ? 1 : 0)))
         gConsole->reader->LineTaken();  // no window to take it: do not hold the reader
     else
         gConsole->postedLines.fetch_add(1, std::memory_order_release);
@@ -133,7 +143,8 @@ void WindowEvents::LogLine(const char* text, int length, ULONG stamp) {
 // --- Window side -------------------------------------------------------------------
 
 void Report(const char* text, const char* title) {
-    WinMessageBox(HWND_DESKTOP, gConsole->frame, text, title, 0, MB_CANCEL | MB_WARNING | MB_MOVEABLE);
+    WinMessageBox(HWND_DESKTOP, gConsole->frame, text, title, 0,
+                  MB_CANCEL | MB_WARNING | MB_MOVEABLE);
 }
 
 void Fatal(const char* text, const char* title) {
@@ -239,7 +250,8 @@ void SizePaper(LONG cx, LONG cy) {
     WinSetWindowPos(c.paper, 0, 0, 0, cx, cy, SWP_MOVE | SWP_SIZE);
     SWP list;
     WinQueryWindowPos(c.paper, &list);
-    LONG line = std::max<LONG>(1, LONGFROMMR(WinSendMsg(c.paper, LM_QUERYITEMHEIGHT, MPVOID, MPVOID)));
+    LONG line =
+        std::max<LONG>(1, LONGFROMMR(WinSendMsg(c.paper, LM_QUERYITEMHEIGHT, MPVOID, MPVOID)));
     c.visibleCount = std::max<LONG>(1, list.cy / line - 1);
     LONG difference = cy - list.cy;
     SWP frame;
@@ -271,7 +283,8 @@ void WriteOldLines() {
         for (int i = 0; i < count; ++i) {
             char text[kMaxOldLine + 1] = {};
             WinSendMsg(c.paper, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-            LONG full = SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID));
+            LONG full =
+                SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID));
             if (full > LONG(kMaxOldLine)) truncated = true;
             bool shortWrite = false;
             APIRET rc = c.log.WriteLine(text, std::strlen(text), 0, false, shortWrite);
@@ -295,7 +308,8 @@ void LogFileDialog() {
     LogDialogResult result;
     if (!RunLogDialog(c.frame, c.logFileName, c.logging, result)) return;
     // An empty entry keeps the current name: an empty name would be stored and never open.
-    bool changed = !result.name.empty() && strcasecmp(result.name.c_str(), c.logFileName.c_str()) != 0;
+    bool changed =
+        !result.name.empty() && strcasecmp(result.name.c_str(), c.logFileName.c_str()) != 0;
     if (changed) {
         c.logFileName = result.name;
         SaveLogFileName(c.logFileName);
@@ -323,15 +337,18 @@ void SelfTest() {
     if (first < 0 || second < 0) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         char text[96];
-        std::snprintf(text, sizeof text, "Error (%li, %li) from printf() on self-test", long(first), long(second));
-        WinMessageBox(HWND_DESKTOP, c.frame, text, "Self-test result...", 0, MB_CANCEL | MB_WARNING | MB_MOVEABLE);
+        std::snprintf(text, sizeof text, "Error (%li, %li) from printf() on self-test", long(first),
+                      long(second));
+        WinMessageBox(HWND_DESKTOP, c.frame, text, "Self-test result...", 0,
+                      MB_CANCEL | MB_WARNING | MB_MOVEABLE);
     }
 }
 
 void LineChosen() {
     Console& c = *gConsole;
     if (!c.selfTest) return;
-    SHORT selected = SHORT(SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    SHORT selected =
+        SHORT(SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
     if (selected < 0) return;
     ClientPrintf("%sMurmur: line %i selected\n", c.selfTestBell ? "\a" : "", int(selected) + 1);
     c.selfTestBell = false;
@@ -350,36 +367,56 @@ void Help() {
 void Command(USHORT id) {
     Console& c = *gConsole;
     switch (id) {
-    case IDM_WRITEOLD: WriteOldLines(); break;
-    case IDM_LOGGING: c.logging ? StopLogging() : StartLogging(); break;
-    case IDM_TIMESTAMP:
-        c.timestamps = !c.timestamps;
-        SaveTimestamp(c.timestamps);
-        WinCheckMenuItem(c.menu, IDM_TIMESTAMP, c.timestamps.load());
-        break;
-    case IDM_LOGNAME: LogFileDialog(); break;
-    case IDM_ERASELOG: EraseLogFile(); break;
-    case IDM_CLOSE: WinPostMsg(c.frame, WM_CLOSE, MPVOID, MPVOID); break;
-    case IDM_ERASELINES:
-        WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
-        c.lineCount = 0;
-        break;
-    case IDM_BEEP:
-        c.beepOnArrival = !c.beepOnArrival;
-        WinCheckMenuItem(c.menu, IDM_BEEP, c.beepOnArrival);
-        break;
-    case IDM_SAVEPOS: SavePosition(); break;
-    case IDM_SELFTEST: SelfTest(); break;
-    case IDM_PAUSE: SetPaused(!c.paused); break;
-    case IDM_HELP: Help(); break;
-    default: break;
+        case IDM_WRITEOLD:
+            WriteOldLines();
+            break;
+        case IDM_LOGGING:
+            c.logging ? StopLogging() : StartLogging();
+            break;
+        case IDM_TIMESTAMP:
+            c.timestamps = !c.timestamps;
+            SaveTimestamp(c.timestamps);
+            WinCheckMenuItem(c.menu, IDM_TIMESTAMP, c.timestamps.load());
+            break;
+        case IDM_LOGNAME:
+            LogFileDialog();
+            break;
+        case IDM_ERASELOG:
+            EraseLogFile();
+            break;
+        case IDM_CLOSE:
+            WinPostMsg(c.frame, WM_CLOSE, MPVOID, MPVOID);
+            break;
+        case IDM_ERASELINES:
+            WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
+            c.lineCount = 0;
+            break;
+        case IDM_BEEP:
+            c.beepOnArrival = !c.beepOnArrival;
+            WinCheckMenuItem(c.menu, IDM_BEEP, c.beepOnArrival);
+            break;
+        case IDM_SAVEPOS:
+            SavePosition();
+            break;
+        case IDM_SELFTEST:
+            SelfTest();
+            break;
+        case IDM_PAUSE:
+            SetPaused(!c.paused);
+            break;
+        case IDM_HELP:
+            Help();
+            break;
+        default:
+            break;
     }
 }
 
 void Initialise() {
     Console& c = *gConsole;
     char title[64];
-    std::snprintf(title, sizeof title, "Murmur - %s", c.queue.isDefault ? kVersion : c.queue.shown.c_str());
+    std::snprintf(title, sizeof title, "Murmur - %s",
+                  c.queue.isDefault ? kVersion : c.queue.shown.c_str());
     WinSetWindowText(c.frame, title);
     c.menu = WinWindowFromID(c.frame, FID_MENU);
     // The self-test's client call always writes to the default queue.
@@ -398,8 +435,9 @@ void Initialise() {
 
     RECTL client;
     WinQueryWindowRect(c.client, &client);
-    c.paper = WinCreateWindow(c.client, WC_LISTBOX, "Paper", WS_VISIBLE | LS_HORZSCROLL, 0, 0, client.xRight,
-                              client.yTop, c.client, HWND_TOP, ID_PAPER, nullptr, nullptr);
+    c.paper =
+        WinCreateWindow(c.client, WC_LISTBOX, "Paper", WS_VISIBLE | LS_HORZSCROLL, 0, 0,
+                        client.xRight, client.yTop, c.client, HWND_TOP, ID_PAPER, nullptr, nullptr);
     ULONG state = settings.state == WinState::Min   ? SWP_MINIMIZE
                   : settings.state == WinState::Max ? SWP_MAXIMIZE
                                                     : 0;
@@ -428,70 +466,88 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Console& c = *console;
     char text[256];
     switch (msg) {
-    case WM_CREATE: WinPostMsg(hwnd, UM_INIT, MPVOID, MPVOID); return nullptr;
-    case UM_INIT: Initialise(); return nullptr;
-    case WM_SIZE: SizePaper(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return nullptr;
-    case UM_RESIZEFRAME: {
-        SWP frame;
-        WinQueryWindowPos(c.frame, &frame);
-        if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return nullptr;  // minimised or maximised since
-        WinSetWindowPos(c.frame, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
-                        SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
-        return nullptr;
-    }
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        if (hps) WinEndPaint(hps);
-        return nullptr;
-    }
-    case WM_COMMAND:
-        if (FromUser(mp2)) Command(SHORT1FROMMP(mp1));
-        return nullptr;
-    case WM_CONTROL:
-        if (SHORT1FROMMP(mp1) == ID_PAPER && SHORT2FROMMP(mp1) == LN_ENTER) LineChosen();
-        return nullptr;
-    case UM_QUEUEREADY:
-        WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
-        WinInvalidateRect(c.paper, nullptr, TRUE);
-        return nullptr;
-    case UM_QUEUEINUSE:
-        std::snprintf(text, sizeof text, "Sorry - MURMUR queue '%s' already in use", c.queue.name.c_str());
-        Fatal(text, "Cannot start Murmur...");
-        return nullptr;
-    case UM_QUEUEERROR:
-        std::snprintf(text, sizeof text, "Sorry, error %i in creating the input queue", int(LONGFROMMP(mp1)));
-        Fatal(text, "Cannot start Murmur...");
-        return nullptr;
-    case UM_READERROR:
-        std::snprintf(text, sizeof text, "Sorry, error %i (from DosReadQueue) in processing the input queue",
-                      int(LONGFROMMP(mp1)));
-        Fatal(text, "Ending Murmur...");
-        return nullptr;
-    case UM_NEWLINE:
-        AddLine(static_cast<const char*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2) != 0);
-        return nullptr;
-    case UM_LOGOPENERROR:
-        std::snprintf(text, sizeof text, "Sorry, error %i (from DosOpen) in opening the log file '%s'",
-                      int(LONGFROMMP(mp1)), c.logFileName.c_str());
-        Report(text, "Logging not started...");
-        return nullptr;
-    case UM_LOGWRITEERROR:
-        if (c.logging) StopLogging();
-        std::snprintf(text, sizeof text, "Sorry, error %i (from DosWrite) while writing the log file '%s'",
-                      int(LONGFROMMP(mp1)), c.logFileName.c_str());
-        Report(text, "Logging ended...");
-        return nullptr;
-    case UM_LOGTRUNCATED:
-        std::snprintf(text, sizeof text, "One or more lines were truncated at length %i while writing the log file '%s'",
-                      int(LONGFROMMP(mp1)), c.logFileName.c_str());
-        Report(text, "Truncation warning...");
-        return nullptr;
-    case WM_SAVEAPPLICATION: SavePosition(); return nullptr;
-    case WM_CLOSE:
-        SavePosition();
-        WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
-        return nullptr;
-    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_CREATE:
+            WinPostMsg(hwnd, UM_INIT, MPVOID, MPVOID);
+            return nullptr;
+        case UM_INIT:
+            Initialise();
+            return nullptr;
+        case WM_SIZE:
+            SizePaper(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+            return nullptr;
+        case UM_RESIZEFRAME: {
+            SWP frame;
+            WinQueryWindowPos(c.frame, &frame);
+            if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE))
+                return nullptr;  // minimised or maximised since
+            WinSetWindowPos(c.frame, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)),
+                            SHORT1FROMMP(mp2), SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
+            return nullptr;
+        }
+        case WM_PAINT: {
+            HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+            if (hps) WinEndPaint(hps);
+            return nullptr;
+        }
+        case WM_COMMAND:
+            if (FromUser(mp2)) Command(SHORT1FROMMP(mp1));
+            return nullptr;
+        case WM_CONTROL:
+            if (SHORT1FROMMP(mp1) == ID_PAPER && SHORT2FROMMP(mp1) == LN_ENTER) LineChosen();
+            return nullptr;
+        case UM_QUEUEREADY:
+            WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
+            WinInvalidateRect(c.paper, nullptr, TRUE);
+            return nullptr;
+        case UM_QUEUEINUSE:
+            std::snprintf(text, sizeof text, "Sorry - MURMUR queue '%s' already in use",
+                          c.queue.name.c_str());
+            Fatal(text, "Cannot start Murmur...");
+            return nullptr;
+        case UM_QUEUEERROR:
+            std::snprintf(text, sizeof text, "Sorry, error %i in creating the input queue",
+                          int(LONGFROMMP(mp1)));
+            Fatal(text, "Cannot start Murmur...");
+            return nullptr;
+        case UM_READERROR:
+            std::snprintf(text, sizeof text,
+                          "Sorry, error %i (from DosReadQueue) in processing the input queue",
+                          int(LONGFROMMP(mp1)));
+            Fatal(text, "Ending Murmur...");
+            return nullptr;
+        case UM_NEWLINE:
+            AddLine(static_cast<const char*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2),
+                    SHORT2FROMMP(mp2) != 0);
+            return nullptr;
+        case UM_LOGOPENERROR:
+            std::snprintf(text, sizeof text,
+                          "Sorry, error %i (from DosOpen) in opening the log file '%s'",
+                          int(LONGFROMMP(mp1)), c.logFileName.c_str());
+            Report(text, "Logging not started...");
+            return nullptr;
+        case UM_LOGWRITEERROR:
+            if (c.logging) StopLogging();
+            std::snprintf(text, sizeof text,
+                          "Sorry, error %i (from DosWrite) while writing the log file '%s'",
+                          int(LONGFROMMP(mp1)), c.logFileName.c_str());
+            Report(text, "Logging ended...");
+            return nullptr;
+        case UM_LOGTRUNCATED:
+            std::snprintf(
+                text, sizeof text,
+                "One or more lines were truncated at length %i while writing the log file '%s'",
+                int(LONGFROMMP(mp1)), c.logFileName.c_str());
+            Report(text, "Truncation warning...");
+            return nullptr;
+        case WM_SAVEAPPLICATION:
+            SavePosition();
+            return nullptr;
+        case WM_CLOSE:
+            SavePosition();
+            WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -509,12 +565,12 @@ HWND ConsoleCreate(const QueueChoice& queue) {
     HAB hab = WinInitialize(0);
     DefineResources();
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, 4);
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
-                FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;
     HWND client = 0;
     // The client's WM_CREATE posts UM_INIT, which finds the handles here.
-    gConsole->frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kClientClass, " - Console", 0, 0, ID_RESOURCES,
-                                         &client);
+    gConsole->frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kClientClass, " - Console", 0, 0,
+                                         ID_RESOURCES, &client);
     gConsole->client = client;
     if (gConsole->frame == 0 || client == 0) {
         ConsoleDestroy();

@@ -14,7 +14,7 @@ namespace murmur {
 std::string FormatTimestamp(std::time_t when);
 
 class LogFile {
-public:
+  public:
     ~LogFile() { Close(); }
     /// Opens name (a platform path) and moves to its end.
     APIRET Open(const std::string& name);
@@ -22,9 +22,10 @@ public:
     bool IsOpen() const { return open_; }
     /// Writes one line; with timestamps on and stamp > 0 the time stamp comes first.
     /// Returns the error of a failed write; a short write sets shortWrite.
-    APIRET WriteLine(const char* text, std::size_t length, long stamp, bool timestamps, bool& shortWrite);
+    APIRET WriteLine(const char* text, std::size_t length, long stamp, bool timestamps,
+                     bool& shortWrite);
 
-private:
+  private:
     HFILE file_ = 0;
     bool open_ = false;
 };

@@ -17,7 +17,9 @@ constexpr ULONG kReaderStack = 8092;
 // long awake saves the reader a sleep and a wake-up per line.
 constexpr auto kTakenSpin = std::chrono::microseconds(200);
 
-void ReaderThread(ULONG_PTR arg) { reinterpret_cast<Reader*>(arg)->Run(); }
+void ReaderThread(ULONG_PTR arg) {
+    reinterpret_cast<Reader*>(arg)->Run();
+}
 
 }  // namespace
 
@@ -95,7 +97,8 @@ bool Reader::MoreWaiting() {
     ULONG cb = 0, element = 0;
     PVOID data = nullptr;
     BYTE priority = 0;
-    return DosPeekQueue(queue_, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) == NO_ERROR;
+    return DosPeekQueue(queue_, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) ==
+           NO_ERROR;
 }
 
 void Reader::AwaitTaken() {

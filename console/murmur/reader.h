@@ -12,7 +12,7 @@ namespace murmur {
 /// What the reader tells the window. Called on the reader thread; the window
 /// side posts its messages from here.
 class ReaderEvents {
-public:
+  public:
     virtual ~ReaderEvents() = default;
     /// First and last calls on the reader thread (its own window-system set-up).
     virtual void ThreadStarted() {}
@@ -29,7 +29,7 @@ public:
 };
 
 class Reader {
-public:
+  public:
     /// queueName: the upper-case name without "\QUEUES\".
     Reader(std::string queueName, ReaderEvents& events);
     ~Reader();
@@ -50,7 +50,7 @@ public:
     /// The reader thread's body (public for the thread entry).
     void Run();
 
-private:
+  private:
     void ReadLoop();
     bool MoreWaiting();
     void AwaitTaken();

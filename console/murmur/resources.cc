@@ -4,7 +4,10 @@ namespace murmur {
 
 void DefineResources() {
     WinDefineMenu(0, ID_RESOURCES,
-                  {{IDM_FILE, "~File", MIS_SUBMENU, 0,
+                  {{IDM_FILE,
+                    "~File",
+                    MIS_SUBMENU,
+                    0,
                     {{IDM_WRITEOLD, "~Write all old lines to LogFile\tAlt+W"},
                      {IDM_LOGGING, "~Log new lines to LogFile\tAlt+L"},
                      {IDM_TIMESTAMP, "~Timestamp new lines to LogFile\tAlt+T"},
@@ -12,7 +15,10 @@ void DefineResources() {
                      {IDM_ERASELOG, "~Erase LogFile"},
                      {0, "", MIS_SEPARATOR},
                      {IDM_CLOSE, "~Close\tF3"}}},
-                   {IDM_OPTIONS, "~Options", MIS_SUBMENU, 0,
+                   {IDM_OPTIONS,
+                    "~Options",
+                    MIS_SUBMENU,
+                    0,
                     {{IDM_ERASELINES, "~Erase lines\tAlt+E"},
                      {IDM_BEEP, "~Beep on arrival\tAlt+B"},
                      {IDM_SAVEPOS, "Save window ~position\tAlt+P"},
@@ -30,15 +36,22 @@ void DefineResources() {
                          {AF_CHAR | AF_ALT, 'b', IDM_BEEP},
                          {AF_CHAR | AF_ALT, 'p', IDM_SAVEPOS},
                          {AF_CHAR | AF_ALT, 's', IDM_SELFTEST}});
-    WinDefineDialog(0, ID_LOGDIALOG,
-                    DLGDEF{"LogFile name",
-                           {{WC_STATIC, 0, "Please enter the drive, path,", WS_VISIBLE | SS_TEXT},
-                            {WC_STATIC, 0, "and name for the log file:", WS_VISIBLE | SS_TEXT},
-                            {WC_ENTRYFIELD, ID_LOGNAMEFIELD, "",
-                             WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, 0, {}, 300},
-                            {WC_BUTTON, ID_LOGCHECK, "~Log new lines", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-                            {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
-                            {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON}}});
+    WinDefineDialog(
+        0, ID_LOGDIALOG,
+        DLGDEF{
+            "LogFile name",
+            {{WC_STATIC, 0, "Please enter the drive, path,", WS_VISIBLE | SS_TEXT},
+             {WC_STATIC, 0, "and name for the log file:", WS_VISIBLE | SS_TEXT},
+             {WC_ENTRYFIELD,
+              ID_LOGNAMEFIELD,
+              "",
+              WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL,
+              0,
+              {},
+              300},
+             {WC_BUTTON, ID_LOGCHECK, "~Log new lines", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+             {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT},
+             {WC_BUTTON, DID_CANCEL, "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON}}});
 }
 
 }  // namespace murmur

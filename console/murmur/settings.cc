@@ -70,9 +70,12 @@ WinState ParseWinState(const std::string& text) {
 
 const char* WinStateText(WinState state) {
     switch (state) {
-    case WinState::Min: return "MIN";
-    case WinState::Max: return "MAX";
-    case WinState::Restore: break;
+        case WinState::Min:
+            return "MIN";
+        case WinState::Max:
+            return "MAX";
+        case WinState::Restore:
+            break;
     }
     return "RESTORE";
 }
@@ -88,9 +91,15 @@ ConsoleSettings LoadSettings() {
     return s;
 }
 
-void SaveTimestamp(bool on) { Write("Timestamp", on ? "1" : "0"); }
-void SaveLogging(bool on) { Write("Logging", on ? "1" : "0"); }
-void SaveLogFileName(const std::string& name) { Write("LogFileName", name); }
+void SaveTimestamp(bool on) {
+    Write("Timestamp", on ? "1" : "0");
+}
+void SaveLogging(bool on) {
+    Write("Logging", on ? "1" : "0");
+}
+void SaveLogFileName(const std::string& name) {
+    Write("LogFileName", name);
+}
 
 void SavePlacement(WinState state, const FramePosition& p) {
     Write("WinState", WinStateText(state));

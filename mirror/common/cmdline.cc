@@ -9,7 +9,9 @@
 
 namespace {
 
-bool isSwitch(std::string_view a) { return !a.empty() && (a[0] == '/' || a[0] == '-'); }
+bool isSwitch(std::string_view a) {
+    return !a.empty() && (a[0] == '/' || a[0] == '-');
+}
 
 bool isDrive(std::string_view a) {
     return a.size() == 2 && a[1] == ':' &&

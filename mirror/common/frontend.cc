@@ -26,8 +26,8 @@ APIRET openProfile(const std::string& name, HFILE& file) {
 // A plain name is looked for in the process's working directory, also when
 // that lies outside every mapped drive.
 std::string inWorkingDirectory(const std::string& name) {
-    const bool plain = !name.empty() && name[0] != '\\' && name[0] != '/' &&
-                       !(name.size() >= 2 && name[1] == ':');
+    const bool plain =
+        !name.empty() && name[0] != '\\' && name[0] != '/' && !(name.size() >= 2 && name[1] == ':');
     char cwd[4096];
     if (!plain || ::getcwd(cwd, sizeof cwd) == nullptr) return name;
     return std::string(cwd) + "/" + name;

@@ -21,7 +21,15 @@ constexpr std::string_view kTexts[QV_MSG_LAST + 1] = {
     "Ignored: Invalid option %1 specified on command line",
     "Ignored: Invalid drive name %1 on line %2",
     "Ignored: Directory %1 does not exist.",
-    "", "", "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
     "Abort: Memory Allocation error.",
     "Abort: Cannot find DPATH environment variable. RC=%1",
     "Abort: Cannot open profile: %1",
@@ -29,7 +37,9 @@ constexpr std::string_view kTexts[QV_MSG_LAST + 1] = {
     "Target Disk Full.",
     "Directory Creation failed. %1  , RC=%2",
     "Directory Removal  failed. %1  , RC=%2",
-    "", "", "",
+    "",
+    "",
+    "",
 };
 
 // Fills %1..%9 from inserts; a "%" not followed by a usable digit stays as is.

@@ -21,14 +21,16 @@ enum QvList : int {
 
 /// Directory lists hold paths from the drive root ("\DIR\SUB"); file lists hold
 /// normalised wildcard patterns.
-inline bool QvIsDirList(int list) { return list % 2 == 0; }
+inline bool QvIsDirList(int list) {
+    return list % 2 == 0;
+}
 
 struct QvOptions {
-    std::string sourceDrive;  ///< "S:", upper case
-    std::string targetDrive;  ///< "T:", upper case
-    std::string profileName;  ///< the profile used, as found
-    std::string wastebinName; ///< directory on the target root; default "WASTEBIN"
-    std::string messageFile;  ///< MESSAGEFILE value, stored only
+    std::string sourceDrive;   ///< "S:", upper case
+    std::string targetDrive;   ///< "T:", upper case
+    std::string profileName;   ///< the profile used, as found
+    std::string wastebinName;  ///< directory on the target root; default "WASTEBIN"
+    std::string messageFile;   ///< MESSAGEFILE value, stored only
     /// Each list in list order: the value added last comes first.
     std::array<std::vector<std::string>, QV_LIST_COUNT> lists;
     unsigned wastebinAge = 7;  ///< days; 0 empties the wastebin at every run

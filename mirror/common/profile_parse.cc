@@ -81,7 +81,7 @@ std::string upperDrive(std::string_view t) {
 }
 
 class Parser {
-public:
+  public:
     Parser(QvOptions& options, std::vector<QvNote>& notes) : options_(options), notes_(notes) {}
 
     void line(std::string_view text, unsigned number) {
@@ -138,7 +138,7 @@ public:
         if (pending_ != Value::None) syntaxError(pendingLine_);
     }
 
-private:
+  private:
     void syntaxError(unsigned number) { notes_.push_back({6, {std::to_string(number)}}); }
 
     // A single value awaited by WASTEBIN, WASTEBINAGE, SOURCEDRIVE or TARGETDRIVE.

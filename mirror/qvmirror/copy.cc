@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -37,12 +37,12 @@ APIRET setAttributes(const std::string& path, ULONG attributes) {
 
 // Puts the source's attributes back however the copy ends.
 class RestoreAttributes {
-public:
+  public:
     RestoreAttributes(const std::string& path, ULONG attributes)
         : path_(path), attributes_(attributes) {}
     ~RestoreAttributes() { setAttributes(path_, attributes_); }
 
-private:
+  private:
     const std::string& path_;
     ULONG attributes_;
 };
@@ -171,8 +171,8 @@ APIRET QvCopyWithAttributes(const std::string& source, const std::string& target
     FSALLOCATE space{};
     if (DosQueryFSInfo(ULONG(targetDrive - 'A' + 1), FSIL_ALLOC, &space, sizeof space) ==
         NO_ERROR) {
-        const std::uint64_t avail = std::uint64_t(space.cUnitAvail) * space.cSectorUnit *
-                                    space.cbSector;
+        const std::uint64_t avail =
+            std::uint64_t(space.cUnitAvail) * space.cSectorUnit * space.cbSector;
         if (avail < from.size) {
             QvPutMessage(2, 24);
             return ERROR_DISK_FULL;

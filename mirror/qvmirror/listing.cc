@@ -37,7 +37,9 @@ void readBlock(const unsigned char* buffer, size_t size, ULONG count,
 
 }  // namespace
 
-bool QvEntry::isDirectory() const { return (attributes & FILE_DIRECTORY) != 0; }
+bool QvEntry::isDirectory() const {
+    return (attributes & FILE_DIRECTORY) != 0;
+}
 
 APIRET QvListDirectory(const std::string& dirPath, ULONG firstBlock, bool grow,
                        std::vector<QvEntry>& entries, ULONG* firstCount) {

@@ -64,7 +64,7 @@ bool unsafeName(const std::string& name) {
 }
 
 class Walker {
-public:
+  public:
     explicit Walker(const QvOptions& options) : o_(options) {}
 
     int run(const std::string& entry) {
@@ -82,7 +82,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     Class classOf(const std::string& rel, Class parent) const {
         if (QvDirListHas(o_, INCLUDEDIR, rel)) return Class::Included;
         if (QvDirListHas(o_, PROTECTDIR, rel)) return Class::Protected;

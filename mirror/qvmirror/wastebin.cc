@@ -38,7 +38,8 @@ void QvAgeWastebin(const QvOptions& options) {
         QvPutMessage(2, 23, {std::to_string(got)});
         return;
     }
-    const USHORT cutDate = QvPackDate(QvCutoffDate({now.year, now.month, now.day}, options.wastebinAge));
+    const USHORT cutDate =
+        QvPackDate(QvCutoffDate({now.year, now.month, now.day}, options.wastebinAge));
     const USHORT cutTime = QvPackTime(now.hours, now.minutes, now.seconds);
 
     // The whole listing first: deleting while the listing runs could skip entries.

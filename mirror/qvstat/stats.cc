@@ -57,17 +57,23 @@ void QvStatistics::line(std::string_view text, std::string& out) {
     enum Echo { Never, UnlessQuiet, IfVerbose } echo = IfVerbose;
     if (first == "Bytes") {
         const std::uint64_t n = leadingNumber(rest);
-        if (second == "Created:") c_.bytesCreated += n;
-        else if (second == "Deleted:") c_.bytesErased += n;
-        else if (second == "Moved:") c_.bytesMoved += n;
-        else if (second == "Replaced:") c_.bytesReplaced += n;
+        if (second == "Created:")
+            c_.bytesCreated += n;
+        else if (second == "Deleted:")
+            c_.bytesErased += n;
+        else if (second == "Moved:")
+            c_.bytesMoved += n;
+        else if (second == "Replaced:")
+            c_.bytesReplaced += n;
     } else if (first == "Creating") {
         ++c_.created, echo = UnlessQuiet;
     } else if (first == "Create") {
         ++c_.errors, --c_.created, echo = UnlessQuiet;
     } else if (first == "Deleting") {
-        if (second == "empty") ++c_.dirsDeleted;
-        else ++c_.erased;
+        if (second == "empty")
+            ++c_.dirsDeleted;
+        else
+            ++c_.erased;
         echo = UnlessQuiet;
     } else if (first == "Delete") {
         ++c_.errors, --c_.erased, echo = UnlessQuiet;
@@ -82,8 +88,10 @@ void QvStatistics::line(std::string_view text, std::string& out) {
     } else if (first == "Replace") {
         ++c_.errors, --c_.replaced, echo = UnlessQuiet;
     } else if (first == "Searching") {
-        if (!second.empty() && second[0] == source_) ++c_.sourceDirs;
-        else ++c_.targetDirs;
+        if (!second.empty() && second[0] == source_)
+            ++c_.sourceDirs;
+        else
+            ++c_.targetDirs;
     } else if (first == "Target") {
         out += '\n';
         echo = UnlessQuiet;

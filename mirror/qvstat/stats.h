@@ -17,7 +17,7 @@ struct QvStatCounters {
 };
 
 class QvStatistics {
-public:
+  public:
     QvStatistics(char sourceLetter, bool verbose, bool quiet)
         : source_(sourceLetter), verbose_(verbose), quiet_(quiet) {}
 
@@ -28,7 +28,7 @@ public:
 
     const QvStatCounters& counters() const { return c_; }
 
-private:
+  private:
     char source_;
     bool verbose_;
     bool quiet_;

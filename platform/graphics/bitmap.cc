@@ -54,7 +54,9 @@ inline void writeIndex(BYTE* row, ULONG x, USHORT bits, ULONG v) {
     }
 }
 
-QRgb tableRgb(const RGB2& e) { return qRgb(e.bRed, e.bGreen, e.bBlue); }
+QRgb tableRgb(const RGB2& e) {
+    return qRgb(e.bRed, e.bGreen, e.bBlue);
+}
 
 std::vector<RGB2> tableFor(USHORT bits, const BITMAPINFO2* info) {
     std::vector<RGB2> table;
@@ -63,8 +65,7 @@ std::vector<RGB2> tableFor(USHORT bits, const BITMAPINFO2* info) {
     table.resize(n);
     RGB2 standard[256];
     const ULONG standardCount = GpiStandardColorTable(bits == 2 ? 4 : bits, standard);
-    for (ULONG i = 0; i < n; ++i)
-        table[i] = i < standardCount ? standard[i] : RGB2{0, 0, 0, 0};
+    for (ULONG i = 0; i < n; ++i) table[i] = i < standardCount ? standard[i] : RGB2{0, 0, 0, 0};
     if (bits == 2) {  // no standard 2-bit table: black, dark gray, pale gray, white
         table[0] = {0, 0, 0, 0};
         table[1] = {0x80, 0x80, 0x80, 0};
@@ -86,8 +87,8 @@ BITMAPINFO2 toInfo2(const BITMAPINFO& in) {
     out.cPlanes = in.cPlanes;
     out.cBitCount = in.cBitCount;
     for (ULONG i = 0; i < BITMAP_MAX_COLORS; ++i)
-        out.argbColor[i] = RGB2{in.argbColor[i].bBlue, in.argbColor[i].bGreen,
-                                in.argbColor[i].bRed, 0};
+        out.argbColor[i] =
+            RGB2{in.argbColor[i].bBlue, in.argbColor[i].bGreen, in.argbColor[i].bRed, 0};
     return out;
 }
 
@@ -99,7 +100,9 @@ Bitmap* selectedBitmap(HPS hps) {
 
 }  // namespace
 
-Bitmap* findBitmap(HBITMAP hbm) { return bitmaps().find(hbm); }
+Bitmap* findBitmap(HBITMAP hbm) {
+    return bitmaps().find(hbm);
+}
 
 void convertRow(const BYTE* src, const PelFormat& from, BYTE* dst, const PelFormat& to, ULONG width,
                 NearestColor* nearest) {
@@ -129,7 +132,8 @@ void convertRow(const BYTE* src, const PelFormat& from, BYTE* dst, const PelForm
     }
     // Indexed to indexed: one nearest lookup per source entry.
     BYTE map[256] = {};
-    for (ULONG i = 0; i < from.entries && i < 256; ++i) map[i] = nearest->find(tableRgb(from.table[i]));
+    for (ULONG i = 0; i < from.entries && i < 256; ++i)
+        map[i] = nearest->find(tableRgb(from.table[i]));
     if (from.bitCount == 8 && to.bitCount == 8) {
         for (ULONG x = 0; x < width; ++x) dst[x] = map[src[x]];
         return;
@@ -152,7 +156,8 @@ void Bitmap::buildSurface() {
         auto* out = reinterpret_cast<QRgb*>(surface_.scanLine(static_cast<int>(cy - 1 - row)));
         const BYTE* line = bits.data() + static_cast<size_t>(row) * lb;
         if (bitCount == 24) {
-            for (ULONG x = 0; x < cx; ++x) out[x] = qRgb(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
+            for (ULONG x = 0; x < cx; ++x)
+                out[x] = qRgb(line[3 * x + 2], line[3 * x + 1], line[3 * x]);
         } else {
             for (ULONG x = 0; x < cx; ++x) {
                 const ULONG i = readIndex(line, x, bitCount);
@@ -277,7 +282,8 @@ HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER* header, ULONG options, 
     h.cy = header->cy;
     h.cPlanes = header->cPlanes;
     h.cBitCount = header->cBitCount;
-    if (!info) return GpiCreateBitmap(hps, &h, options, bits, static_cast<const BITMAPINFO2*>(nullptr));
+    if (!info)
+        return GpiCreateBitmap(hps, &h, options, bits, static_cast<const BITMAPINFO2*>(nullptr));
     BITMAPINFO2 i2 = toInfo2(*info);
     return GpiCreateBitmap(hps, &h, options, bits, &i2);
 }
@@ -363,7 +369,8 @@ LONG GpiSetBitmapBits(HPS hps, LONG start, LONG count, const BYTE* bits, const B
     if (!bm || !bits || !info || start < 0 || count < 0 || !validBitCount(info->cBitCount))
         return GPI_ALTERROR;
     if (static_cast<ULONG>(start) >= bm->cy) return 0;
-    const ULONG lines = std::min<ULONG>(static_cast<ULONG>(count), bm->cy - static_cast<ULONG>(start));
+    const ULONG lines =
+        std::min<ULONG>(static_cast<ULONG>(count), bm->cy - static_cast<ULONG>(start));
     bm->syncNative();
     bm->dropSurface();
     auto srcTable = tableFor(info->cBitCount, info);
@@ -406,7 +413,8 @@ LONG GpiQueryBitmapBits(HPS hps, LONG start, LONG count, PBYTE bits, PBITMAPINFO
     info->cclrUsed = 0;
     for (size_t i = 0; i < table.size(); ++i) info->argbColor[i] = table[i];
     if (static_cast<ULONG>(start) >= bm->cy) return 0;
-    const ULONG lines = std::min<ULONG>(static_cast<ULONG>(count), bm->cy - static_cast<ULONG>(start));
+    const ULONG lines =
+        std::min<ULONG>(static_cast<ULONG>(count), bm->cy - static_cast<ULONG>(start));
     if (!bits) return static_cast<LONG>(lines);
     const PelFormat from{bm->bitCount, bm->table.data(), static_cast<ULONG>(bm->table.size())};
     const PelFormat to{target, table.data(), static_cast<ULONG>(table.size())};

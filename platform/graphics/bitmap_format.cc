@@ -8,7 +8,9 @@ using gfx::ByteWriter;
 
 namespace {
 
-bool validBits(ULONG bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24; }
+bool validBits(ULONG bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24;
+}
 
 }  // namespace
 
@@ -53,8 +55,8 @@ size_t BmpReadInfo(const BYTE* data, size_t size, BITMAPINFO2* info) {
         info->cy = r.le32();
         info->cPlanes = r.le16();
         info->cBitCount = r.le16();
-        ULONG* optional[] = {&info->ulCompression, &info->cbImage, &info->cxResolution,
-                             &info->cyResolution, &info->cclrUsed, &info->cclrImportant};
+        ULONG* optional[] = {&info->ulCompression, &info->cbImage,  &info->cxResolution,
+                             &info->cyResolution,  &info->cclrUsed, &info->cclrImportant};
         size_t used = 16;
         for (ULONG* field : optional) {
             if (used + 4 > cbFix) break;
@@ -106,8 +108,8 @@ bool BmpWriteInfo2(const BITMAPINFO2& info, ULONG cbFix, std::vector<BYTE>* out)
     w.le32(info.cy);
     w.le16(1);
     w.le16(info.cBitCount);
-    const ULONG optional[] = {info.ulCompression, info.cbImage, info.cxResolution,
-                              info.cyResolution, info.cclrUsed, info.cclrImportant};
+    const ULONG optional[] = {info.ulCompression, info.cbImage,  info.cxResolution,
+                              info.cyResolution,  info.cclrUsed, info.cclrImportant};
     size_t used = 16;
     for (ULONG v : optional) {
         if (used + 4 > cbFix) break;

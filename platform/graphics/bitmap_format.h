@@ -15,8 +15,8 @@
 
 #include "platform/graphics/bitmap.h"
 
-constexpr USHORT BFT_BMAP = 0x4D42;       ///< "BM"
-constexpr USHORT BFT_BITMAPARRAY = 0x4142;///< "BA"
+constexpr USHORT BFT_BMAP = 0x4D42;         ///< "BM"
+constexpr USHORT BFT_BITMAPARRAY = 0x4142;  ///< "BA"
 
 struct BITMAPFILEHEADER {
     USHORT usType;

@@ -18,12 +18,18 @@ bool knownRop(LONG rop) {
 
 QPainter::CompositionMode modeOf(LONG rop) {
     switch (rop) {
-        case ROP_SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-        case ROP_SRCAND: return QPainter::RasterOp_SourceAndDestination;
-        case ROP_SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-        case ROP_NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-        case ROP_DSTINVERT: return QPainter::RasterOp_NotDestination;
-        default: return QPainter::CompositionMode_Source;
+        case ROP_SRCPAINT:
+            return QPainter::RasterOp_SourceOrDestination;
+        case ROP_SRCAND:
+            return QPainter::RasterOp_SourceAndDestination;
+        case ROP_SRCINVERT:
+            return QPainter::RasterOp_SourceXorDestination;
+        case ROP_NOTSRCCOPY:
+            return QPainter::RasterOp_NotSource;
+        case ROP_DSTINVERT:
+            return QPainter::RasterOp_NotDestination;
+        default:
+            return QPainter::CompositionMode_Source;
     }
 }
 
@@ -39,7 +45,8 @@ QImage sample(const QImage& src, const Region& s, int tw, int th) {
     const int sh = src.height();
     std::vector<int> cols(static_cast<size_t>(tw));
     for (int x = 0; x < tw; ++x)
-        cols[static_cast<size_t>(x)] = static_cast<int>(s.x + static_cast<std::int64_t>(x) * s.w / tw);
+        cols[static_cast<size_t>(x)] =
+            static_cast<int>(s.x + static_cast<std::int64_t>(x) * s.w / tw);
     for (int ty = 0; ty < th; ++ty) {
         const LONG sy = s.y + static_cast<LONG>(static_cast<std::int64_t>(ty) * s.h / th);
         const int qy = sh - 1 - static_cast<int>(sy);
@@ -54,8 +61,8 @@ QImage sample(const QImage& src, const Region& s, int tw, int th) {
     return out;
 }
 
-LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count, const POINTL* points,
-              LONG rop, ULONG options) {
+LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count,
+              const POINTL* points, LONG rop, ULONG options) {
     PresentationSpace* ps = findPS(target);
     if (!ps || !points || (count != 3 && count != 4) || !knownRop(rop)) return GPI_ERROR;
     if (needsSource(rop) && !srcImage && !srcBitmap) return GPI_ERROR;
@@ -81,7 +88,8 @@ LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count,
         tmp.bitCount = 24;
         tmp.bits.assign(static_cast<size_t>(tmp.lineBytes()) * tmp.cy, 0);
         for (ULONG row = 0; row < tmp.cy; ++row) {
-            const auto* in = reinterpret_cast<const QRgb*>(srcImage->constScanLine(static_cast<int>(tmp.cy - 1 - row)));
+            const auto* in = reinterpret_cast<const QRgb*>(
+                srcImage->constScanLine(static_cast<int>(tmp.cy - 1 - row)));
             BYTE* out = tmp.bits.data() + static_cast<size_t>(row) * tmp.lineBytes();
             for (ULONG x = 0; x < tmp.cx; ++x) {
                 out[3 * x] = static_cast<BYTE>(qBlue(in[x]));
@@ -112,7 +120,8 @@ LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count,
     if (!needsSource(rop)) {
         QColor fill = Qt::black;
         if (rop == ROP_ONE) fill = Qt::white;
-        if (rop == ROP_PATCOPY) fill = QColor::fromRgb(resolveColor(*ps, ps->color, true).value_or(0xFF000000u));
+        if (rop == ROP_PATCOPY)
+            fill = QColor::fromRgb(resolveColor(*ps, ps->color, true).value_or(0xFF000000u));
         if (rop == ROP_DSTINVERT) fill = Qt::white;
         p->fillRect(dst, fill);
     } else if (ps->kind == SpaceKind::Printer) {

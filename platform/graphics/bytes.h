@@ -8,7 +8,7 @@
 namespace gfx {
 
 class ByteReader {
-public:
+  public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool ok() const { return ok_; }
     std::size_t offset() const { return pos_; }
@@ -39,7 +39,7 @@ public:
     }
     void skip(std::size_t n) { bytes(n); }
 
-private:
+  private:
     bool need(std::size_t n) {
         if (!ok_ || size_ - pos_ < n) {
             ok_ = false;
@@ -54,7 +54,7 @@ private:
 };
 
 class ByteWriter {
-public:
+  public:
     std::vector<std::uint8_t>& bytes() { return out_; }
     void u8(std::uint32_t v) { out_.push_back(static_cast<std::uint8_t>(v)); }
     void le16(std::uint32_t v) {
@@ -71,7 +71,7 @@ public:
     }
     void raw(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
 
-private:
+  private:
     std::vector<std::uint8_t> out_;
 };
 

@@ -101,7 +101,8 @@ std::optional<QRgb> resolveColor(const PresentationSpace& ps, LONG index, bool f
         if (index < 0 || index > 0xFFFFFF) return std::nullopt;
         return 0xFF000000u | static_cast<QRgb>(index);
     }
-    if (index >= 0 && static_cast<size_t>(index) < ps.colorTable.size()) return ps.colorTable[index];
+    if (index >= 0 && static_cast<size_t>(index) < ps.colorTable.size())
+        return ps.colorTable[index];
     return std::nullopt;
 }
 
@@ -143,7 +144,9 @@ BYTE NearestColor::find(QRgb rgb) {
 
 using namespace gfx;
 
-LONG GpiDefaultColorRGB(LONG index) { return static_cast<LONG>(defaultColor(index) & 0xFFFFFF); }
+LONG GpiDefaultColorRGB(LONG index) {
+    return static_cast<LONG>(defaultColor(index) & 0xFFFFFF);
+}
 
 ULONG GpiStandardColorTable(ULONG bitCount, RGB2* table) {
     auto put = [&](ULONG i, QRgb c) {

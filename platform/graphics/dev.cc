@@ -20,7 +20,9 @@ HandleTable<DeviceContext>& contexts() {
     return t;
 }
 
-bool isPrinter(const DeviceContext& dc) { return dc.job != nullptr; }
+bool isPrinter(const DeviceContext& dc) {
+    return dc.job != nullptr;
+}
 
 void printerCaps(const PrintJob& job, LONG* caps) {
     displayCaps(caps);
@@ -45,9 +47,15 @@ std::recursive_mutex& engineLock() {
     return m;
 }
 
-DeviceContext* findDC(HDC hdc) { return contexts().find(hdc); }
-HDC addDC(std::unique_ptr<DeviceContext> dc) { return contexts().add(std::move(dc)); }
-std::unique_ptr<DeviceContext> takeDC(HDC hdc) { return contexts().take(hdc); }
+DeviceContext* findDC(HDC hdc) {
+    return contexts().find(hdc);
+}
+HDC addDC(std::unique_ptr<DeviceContext> dc) {
+    return contexts().add(std::move(dc));
+}
+std::unique_ptr<DeviceContext> takeDC(HDC hdc) {
+    return contexts().take(hdc);
+}
 DeviceContext::~DeviceContext() = default;
 
 void displayCaps(LONG* caps) {
@@ -126,7 +134,8 @@ HDC DevOpenDC(HAB, LONG type, PCSZ, LONG count, const DEVOPENSTRUC* data, HDC) {
             if (type == OD_INFO) job->dataType = "VX_Q_STD";
             if (type != OD_DIRECT && !job->queue.empty()) {
                 // A CUPS destination tells whether it prints colour.
-                if (cups_dest_t* d = cupsGetNamedDest(CUPS_HTTP_DEFAULT, job->queue.c_str(), nullptr)) {
+                if (cups_dest_t* d =
+                        cupsGetNamedDest(CUPS_HTTP_DEFAULT, job->queue.c_str(), nullptr)) {
                     const char* t = cupsGetOption("printer-type", d->num_options, d->options);
                     if (t && job->options.find("ColorModel") == job->options.end())
                         job->color = (std::strtoul(t, nullptr, 10) & CUPS_PRINTER_COLOR) != 0;
@@ -148,7 +157,8 @@ HMF DevCloseDC(HDC hdc) {
     if (!dc || dc->type == OD_WINDOW_INTERNAL) return DEV_ERROR;
     if (PresentationSpace* ps = findPS(dc->associated)) ps->hdc = NULLHANDLE;
     auto owned = takeDC(hdc);
-    if (owned->recording) return addMetafile(encodeMetafile(owned->recording->name, owned->recording->orders));
+    if (owned->recording)
+        return addMetafile(encodeMetafile(owned->recording->name, owned->recording->orders));
     if (owned->job) owned->job->abortDocument();
     return DEV_OK;
 }
@@ -175,7 +185,8 @@ BOOL DevQueryDisplayCaps(LONG start, LONG count, PLONG array) {
     return TRUE;
 }
 
-LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCount, PBYTE outData) {
+LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCount,
+               PBYTE outData) {
     Guard g(engineLock());
     DeviceContext* dc = findDC(hdc);
     if (!dc || inCount < 0 || (inCount > 0 && !inData)) return DEVESC_ERROR;
@@ -195,7 +206,8 @@ LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCo
         const LONG room = (*outCount - 8) / 8;
         const LONG n = std::min<LONG>(room, static_cast<LONG>(sizes.size()));
         auto put = [&](LONG at, LONG v) {
-            for (int i = 0; i < 4; ++i) outData[at + i] = static_cast<BYTE>(static_cast<ULONG>(v) >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                outData[at + i] = static_cast<BYTE>(static_cast<ULONG>(v) >> (8 * i));
         };
         put(0, static_cast<LONG>(sizes.size()));
         put(4, n);
@@ -237,12 +249,14 @@ LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCo
     }
 }
 
-LONG DevPostDeviceModes(HAB, PDRIVDATA drivData, PCSZ, PCSZ deviceName, PCSZ logAddress, ULONG options) {
+LONG DevPostDeviceModes(HAB, PDRIVDATA drivData, PCSZ, PCSZ deviceName, PCSZ logAddress,
+                        ULONG options) {
     if (!drivData) return static_cast<LONG>(sizeof(DRIVDATA));
     std::memset(drivData, 0, sizeof(DRIVDATA));
     drivData->cb = sizeof(DRIVDATA);
     drivData->lVersion = 1;
-    if (deviceName) std::strncpy(drivData->szDeviceName, deviceName, sizeof drivData->szDeviceName - 1);
+    if (deviceName)
+        std::strncpy(drivData->szDeviceName, deviceName, sizeof drivData->szDeviceName - 1);
     if (options != DPDM_QUERYJOBPROP && options != DPDM_POSTJOBPROP && options != DPDM_CHANGEPROP)
         return DEV_ERROR;
     std::string text;
@@ -272,12 +286,21 @@ HPS GpiCreatePS(HAB, HDC hdc, const SIZEL* size, ULONG) {
     SpaceKind kind = SpaceKind::Info;
     if (dc) {
         switch (dc->type) {
-            case OD_MEMORY: kind = SpaceKind::Memory; break;
-            case OD_METAFILE: kind = SpaceKind::Metafile; break;
+            case OD_MEMORY:
+                kind = SpaceKind::Memory;
+                break;
+            case OD_METAFILE:
+                kind = SpaceKind::Metafile;
+                break;
             case OD_QUEUED:
-            case OD_DIRECT: kind = dc->job->raw() ? SpaceKind::Info : SpaceKind::Printer; break;
-            case OD_WINDOW_INTERNAL: kind = SpaceKind::Painter; break;
-            default: kind = SpaceKind::Info;
+            case OD_DIRECT:
+                kind = dc->job->raw() ? SpaceKind::Info : SpaceKind::Printer;
+                break;
+            case OD_WINDOW_INTERNAL:
+                kind = SpaceKind::Painter;
+                break;
+            default:
+                kind = SpaceKind::Info;
         }
         if (dc->job) {
             // A printer space always covers the page in pels.

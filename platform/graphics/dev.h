@@ -14,7 +14,7 @@ constexpr LONG OD_MEMORY = 8;    ///< bitmaps
 /// as "name=value" lines, NUL-terminated), preceded by its total size.
 constexpr ULONG DRIVDATA_OPTIONS_MAX = 1024;
 struct DRIVDATA {
-    LONG cb;            ///< size of the whole block
+    LONG cb;  ///< size of the whole block
     LONG lVersion;
     CHAR szDeviceName[32];
     CHAR abGeneralData[DRIVDATA_OPTIONS_MAX];
@@ -24,10 +24,10 @@ using PDRIVDATA = DRIVDATA*;
 /// The device-open data, in the platform's order. Unused trailing fields are
 /// given by the count passed to DevOpenDC.
 struct DEVOPENSTRUC {
-    PCSZ pszLogAddress;   ///< queue name (queued), file name (direct)
+    PCSZ pszLogAddress;  ///< queue name (queued), file name (direct)
     PCSZ pszDriverName;
     const DRIVDATA* pdriv;
-    PCSZ pszDataType;     ///< "VX_Q_RAW" (bytes passed through) or "VX_Q_STD" (drawing)
+    PCSZ pszDataType;  ///< "VX_Q_RAW" (bytes passed through) or "VX_Q_STD" (drawing)
     PCSZ pszComment;
     PCSZ pszQueueProcName;
     PCSZ pszQueueProcParams;  ///< "COP=n" copies, "COL=C" colour
@@ -55,8 +55,8 @@ constexpr LONG CAPS_FAMILY = 0;
 constexpr LONG CAPS_IO_CAPS = 1;
 constexpr LONG CAPS_TECHNOLOGY = 2;
 constexpr LONG CAPS_DRIVER_VERSION = 3;
-constexpr LONG CAPS_HEIGHT = 4;         ///< pels
-constexpr LONG CAPS_WIDTH = 5;          ///< pels
+constexpr LONG CAPS_HEIGHT = 4;  ///< pels
+constexpr LONG CAPS_WIDTH = 5;   ///< pels
 constexpr LONG CAPS_HEIGHT_IN_CHARS = 6;
 constexpr LONG CAPS_WIDTH_IN_CHARS = 7;
 constexpr LONG CAPS_VERTICAL_RESOLUTION = 8;    ///< pels per metre
@@ -65,7 +65,7 @@ constexpr LONG CAPS_CHAR_HEIGHT = 10;
 constexpr LONG CAPS_CHAR_WIDTH = 11;
 constexpr LONG CAPS_SMALL_CHAR_HEIGHT = 12;
 constexpr LONG CAPS_SMALL_CHAR_WIDTH = 13;
-constexpr LONG CAPS_COLORS = 14;        ///< distinct colours
+constexpr LONG CAPS_COLORS = 14;  ///< distinct colours
 constexpr LONG CAPS_COLOR_PLANES = 15;
 constexpr LONG CAPS_COLOR_BITCOUNT = 16;
 constexpr LONG CAPS_COLOR_TABLE_SUPPORT = 17;
@@ -105,8 +105,8 @@ BOOL DevQueryDisplayCaps(LONG start, LONG count, PLONG array);
 // Escapes.
 constexpr LONG DEVESC_QUERYESCSUPPORT = 0;
 constexpr LONG DEVESC_QUERYVIOCELLSIZES = 2;  ///< window contexts: VIOSIZECOUNT + VIOFONTCELLSIZEs
-constexpr LONG DEVESC_STARTDOC = 8150;  ///< in: document name (bytes, NUL optional)
-constexpr LONG DEVESC_ENDDOC = 8151;    ///< out: job id (ULONG) when there is room
+constexpr LONG DEVESC_STARTDOC = 8150;        ///< in: document name (bytes, NUL optional)
+constexpr LONG DEVESC_ENDDOC = 8151;          ///< out: job id (ULONG) when there is room
 constexpr LONG DEVESC_ABORTDOC = 8153;
 constexpr LONG DEVESC_NEWFRAME = 16300;  ///< a new page of a drawn job
 constexpr LONG DEVESC_RAWDATA = 16303;   ///< raw bytes of a "VX_Q_RAW" job
@@ -124,7 +124,7 @@ struct VIOFONTCELLSIZE {
 /// Performs an escape. Returns DEV_OK, DEVESC_NOTIMPLEMENTED or DEVESC_ERROR.
 LONG DevEscape(HDC hdc, LONG code, LONG inCount, const BYTE* inData, PLONG outCount, PBYTE outData);
 
-constexpr ULONG DPDM_POSTJOBPROP = 0;   ///< show the job-properties dialog
+constexpr ULONG DPDM_POSTJOBPROP = 0;  ///< show the job-properties dialog
 constexpr ULONG DPDM_CHANGEPROP = 1;
 constexpr ULONG DPDM_QUERYJOBPROP = 4;  ///< fill the block with the defaults, no dialog
 /// The driver's job properties. drivData null: returns the size of the block.

@@ -6,8 +6,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QRgb>
 #include <QPointer>
+#include <QRgb>
 #include <QWidget>
 
 #include <array>
@@ -30,7 +30,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // Handle tables: one per object kind, handles never reused within a process.
 template <typename T>
 class HandleTable {
-public:
+  public:
     ULONG add(std::unique_ptr<T> object) {
         ULONG h = next_++;
         objects_[h] = std::move(object);
@@ -50,7 +50,7 @@ public:
 
     explicit HandleTable(ULONG base) : next_(base) {}
 
-private:
+  private:
     ULONG next_;
     std::map<ULONG, std::unique_ptr<T>> objects_;
 };
@@ -63,20 +63,20 @@ struct Bitmap {
     ULONG cx = 0;
     ULONG cy = 0;
     USHORT bitCount = 24;
-    std::vector<RGB2> table;   // 2^bitCount entries below 24 bits
-    std::vector<BYTE> bits;    // rows bottom-up, padded to 4 bytes
+    std::vector<RGB2> table;  // 2^bitCount entries below 24 bits
+    std::vector<BYTE> bits;   // rows bottom-up, padded to 4 bytes
     HPS selectedIn = NULLHANDLE;
 
     ULONG lineBytes() const { return BitmapLineBytes(bitCount, cx); }
-    QImage& surface();          // RGB32, y down; native is stale afterwards
-    QPainter* painter();        // active on the surface
+    QImage& surface();    // RGB32, y down; native is stale afterwards
+    QPainter* painter();  // active on the surface
     void flushPainter();
-    void syncNative();          // surface -> bits, if drawn
-    const QImage& readSurface();// up-to-date RGB32 view, no drawing intended
-    void dropSurface();         // after the native bits changed
+    void syncNative();                      // surface -> bits, if drawn
+    const QImage& readSurface();            // up-to-date RGB32 view, no drawing intended
+    void dropSurface();                     // after the native bits changed
     QRgb pelRgb(ULONG x, ULONG row) const;  // native, row counted from the bottom
 
-private:
+  private:
     void buildSurface();
     QImage surface_;
     bool surfaceValid_ = false;
@@ -95,11 +95,11 @@ struct PelFormat {
 // Nearest entry of a colour table (squared RGB distance, lowest index on a
 // tie), with a direct-mapped cache so that runs of pels cost one lookup each.
 class NearestColor {
-public:
+  public:
     NearestColor(const RGB2* table, ULONG entries);
     BYTE find(QRgb rgb);
 
-private:
+  private:
     std::vector<QRgb> table_;
     std::array<std::uint32_t, 4096> keys_;
     std::array<BYTE, 4096> values_;
@@ -122,10 +122,10 @@ HMF addMetafile(std::vector<BYTE> bytes);
 namespace gfx {
 struct DeviceContext {
     LONG type = OD_MEMORY;
-    QPointer<QWidget> widget;          // window contexts
-    std::function<void()> invalidate;  // window contexts: repaint request
+    QPointer<QWidget> widget;              // window contexts
+    std::function<void()> invalidate;      // window contexts: repaint request
     std::shared_ptr<Recording> recording;  // metafile contexts
-    std::unique_ptr<PrintJob> job;     // queued and direct contexts
+    std::unique_ptr<PrintJob> job;         // queued and direct contexts
     HPS associated = NULLHANDLE;
     ~DeviceContext();
 };
@@ -140,7 +140,7 @@ enum class SpaceKind { Painter, Memory, Metafile, Printer, Info };
 struct PresentationSpace {
     SpaceKind kind = SpaceKind::Memory;
     HDC hdc = NULLHANDLE;
-    LONG width = 0;   // pels
+    LONG width = 0;  // pels
     LONG height = 0;
     QPainter* externalPainter = nullptr;  // painter spaces
     HBITMAP bitmap = NULLHANDLE;          // memory spaces
@@ -157,7 +157,7 @@ struct PresentationSpace {
     QFont font;
     bool fixedFont = false;
     LONG fontResolution = 96;  // dots per inch of the device
-    MATRIXLF matrix{};  // default view matrix
+    MATRIXLF matrix{};         // default view matrix
 
     // Draw control.
     bool display = true;

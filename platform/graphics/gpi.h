@@ -149,9 +149,9 @@ constexpr ULONG LCOL_RESET = 0x0001;
 constexpr ULONG LCOL_REALIZABLE = 0x0002;
 constexpr ULONG LCOL_PURECOLOR = 0x0004;
 constexpr LONG LCOLF_DEFAULT = 0;
-constexpr LONG LCOLF_INDRGB = 1;    ///< table: pairs of index, RGB
-constexpr LONG LCOLF_CONSECRGB = 2; ///< table: RGB values from start on
-constexpr LONG LCOLF_RGB = 3;       ///< RGB mode: colours are RGB values
+constexpr LONG LCOLF_INDRGB = 1;     ///< table: pairs of index, RGB
+constexpr LONG LCOLF_CONSECRGB = 2;  ///< table: RGB values from start on
+constexpr LONG LCOLF_RGB = 3;        ///< RGB mode: colours are RGB values
 constexpr LONG LCOLF_PALETTE = 4;
 
 /// LCOLF_RGB switches the space to RGB mode; LCOLF_DEFAULT (with LCOL_RESET)

@@ -37,11 +37,21 @@ bool runOrder(HPS hps, const Order& o, bool execute) {
             if (!r.ok() || r.remaining()) return false;
             if (!execute) return true;
             switch (o.opcode) {
-                case MFO_SETCOLOR: GpiSetColor(hps, v); break;
-                case MFO_SETBACKCOLOR: GpiSetBackColor(hps, v); break;
-                case MFO_SETMIX: GpiSetMix(hps, v); break;
-                case MFO_SETBACKMIX: GpiSetBackMix(hps, v); break;
-                default: GpiSetLineType(hps, v); break;
+                case MFO_SETCOLOR:
+                    GpiSetColor(hps, v);
+                    break;
+                case MFO_SETBACKCOLOR:
+                    GpiSetBackColor(hps, v);
+                    break;
+                case MFO_SETMIX:
+                    GpiSetMix(hps, v);
+                    break;
+                case MFO_SETBACKMIX:
+                    GpiSetBackMix(hps, v);
+                    break;
+                default:
+                    GpiSetLineType(hps, v);
+                    break;
             }
             return true;
         }
@@ -50,7 +60,8 @@ bool runOrder(HPS hps, const Order& o, bool execute) {
             const LONG format = static_cast<LONG>(r.le32());
             const LONG start = static_cast<LONG>(r.le32());
             const LONG count = static_cast<LONG>(r.le32());
-            if (!r.ok() || count < 0 || count > 512 || r.remaining() != static_cast<size_t>(count) * 4)
+            if (!r.ok() || count < 0 || count > 512 ||
+                r.remaining() != static_cast<size_t>(count) * 4)
                 return false;
             std::vector<LONG> table(static_cast<size_t>(count));
             for (LONG& v : table) v = static_cast<LONG>(r.le32());
@@ -63,9 +74,12 @@ bool runOrder(HPS hps, const Order& o, bool execute) {
             const POINTL p = readPoint(r);
             if (!r.ok() || r.remaining()) return false;
             if (!execute) return true;
-            if (o.opcode == MFO_MOVE) GpiMove(hps, &p);
-            else if (o.opcode == MFO_LINE) GpiLine(hps, &p);
-            else GpiSetPel(hps, &p);
+            if (o.opcode == MFO_MOVE)
+                GpiMove(hps, &p);
+            else if (o.opcode == MFO_LINE)
+                GpiLine(hps, &p);
+            else
+                GpiSetPel(hps, &p);
             return true;
         }
         case MFO_BOX: {
@@ -160,7 +174,9 @@ HMF addMetafile(std::vector<BYTE> bytes) {
     return metafiles().add(std::move(mf));
 }
 
-bool recording(const PresentationSpace& ps) { return ps.kind == SpaceKind::Metafile; }
+bool recording(const PresentationSpace& ps) {
+    return ps.kind == SpaceKind::Metafile;
+}
 
 void recordOrder(PresentationSpace& ps, BYTE opcode, std::vector<BYTE> payload) {
     DeviceContext* dc = findDC(ps.hdc);
@@ -221,7 +237,8 @@ LONG GpiQueryMetaFileBits(HMF hmf, LONG offset, LONG count, PBYTE data) {
     Metafile* mf = metafiles().find(hmf);
     if (!mf || offset < 0 || count < 0 || (count > 0 && !data)) return GPI_ALTERROR;
     if (static_cast<size_t>(offset) > mf->bytes.size()) return GPI_ALTERROR;
-    const size_t n = std::min(static_cast<size_t>(count), mf->bytes.size() - static_cast<size_t>(offset));
+    const size_t n =
+        std::min(static_cast<size_t>(count), mf->bytes.size() - static_cast<size_t>(offset));
     if (n) std::memcpy(data, mf->bytes.data() + offset, n);
     return static_cast<LONG>(n);
 }

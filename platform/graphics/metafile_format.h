@@ -1,5 +1,6 @@
 // The engine's metafile byte form: structured fields, each
-//   length (2 bytes, big-endian, counting the whole field) | type (3) | flag (1) | sequence (2) | data
+//   length (2 bytes, big-endian, counting the whole field) | type (3) | flag (1) | sequence (2) |
+//   data
 // in this order:
 //   D3 A8 A8  begin document: 8-byte name (blank padded), engine tag "TSGE", version 1
 //   D3 EE BB  drawing orders, any number of fields; their data concatenated form

@@ -48,8 +48,8 @@ std::string tempBeside(const std::string& target) {
 
 void parseDriverOptions(const DRIVDATA* data, std::map<std::string, std::string>* options) {
     if (!data || data->cb < static_cast<LONG>(offsetof(DRIVDATA, abGeneralData))) return;
-    const size_t avail = std::min<size_t>(static_cast<size_t>(data->cb) - offsetof(DRIVDATA, abGeneralData),
-                                          DRIVDATA_OPTIONS_MAX);
+    const size_t avail = std::min<size_t>(
+        static_cast<size_t>(data->cb) - offsetof(DRIVDATA, abGeneralData), DRIVDATA_OPTIONS_MAX);
     const char* p = data->abGeneralData;
     const size_t len = strnlen(p, avail);
     std::string all(p, len);
@@ -155,9 +155,10 @@ bool PrintJob::endDocument(ULONG* jobId) {
     bool ok = true;
     if (raw()) {
         QFile f(QString::fromStdString(tempPath_));
-        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             f.write(reinterpret_cast<const char*>(rawBytes_.data()),
-                     static_cast<qint64>(rawBytes_.size())) == static_cast<qint64>(rawBytes_.size());
+        ok =
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            f.write(reinterpret_cast<const char*>(rawBytes_.data()),
+                    static_cast<qint64>(rawBytes_.size())) == static_cast<qint64>(rawBytes_.size());
         f.close();
         rawBytes_.clear();
     } else {
@@ -193,14 +194,16 @@ bool PrintJob::deliver(const std::string& path, ULONG* jobId) {
     for (const auto& [k, v] : options) n = cupsAddOption(k.c_str(), v.c_str(), n, &cupsOptions);
     n = cupsAddOption("copies", std::to_string(copies).c_str(), n, &cupsOptions);
     if (raw()) n = cupsAddOption("raw", "true", n, &cupsOptions);
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), docName_.c_str(), n,
-                                  cupsOptions);
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), docName_.c_str(),
+                                  n, cupsOptions);
     cupsFreeOptions(n, cupsOptions);
     if (id <= 0) return false;
     if (jobId) *jobId = static_cast<ULONG>(id);
     return true;
 }
 
-PrintJob::~PrintJob() { abortDocument(); }
+PrintJob::~PrintJob() {
+    abortDocument();
+}
 
 }  // namespace gfx

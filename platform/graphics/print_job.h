@@ -18,8 +18,8 @@ namespace gfx {
 
 struct PrintJob {
     LONG type = OD_QUEUED;
-    std::string queue;      // CUPS destination (queued)
-    std::string file;       // output file (direct)
+    std::string queue;  // CUPS destination (queued)
+    std::string file;   // output file (direct)
     std::string dataType = "VX_Q_STD";
     std::string comment;
     std::map<std::string, std::string> options;  // job properties and queue parameters
@@ -46,7 +46,7 @@ struct PrintJob {
 
     ~PrintJob();
 
-private:
+  private:
     bool deliver(const std::string& path, ULONG* jobId);
     bool inDocument_ = false;
     std::string docName_;

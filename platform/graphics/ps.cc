@@ -21,12 +21,18 @@ HandleTable<PresentationSpace>& spaces() {
     return t;
 }
 
-double fx(FIXED f) { return static_cast<double>(f) / 65536.0; }
+double fx(FIXED f) {
+    return static_cast<double>(f) / 65536.0;
+}
 
-QColor qcolor(QRgb c) { return QColor::fromRgb(c | 0xFF000000u); }
+QColor qcolor(QRgb c) {
+    return QColor::fromRgb(c | 0xFF000000u);
+}
 
 // Colour of the current attribute, or nothing for an unusable index.
-std::optional<QRgb> foreground(const PresentationSpace& ps) { return resolveColor(ps, ps.color, true); }
+std::optional<QRgb> foreground(const PresentationSpace& ps) {
+    return resolveColor(ps, ps.color, true);
+}
 
 void applyMix(QPainter* p, LONG mix) {
     switch (mix) {
@@ -91,10 +97,11 @@ void recordLong(PresentationSpace& ps, BYTE op, LONG v) {
     recordOrder(ps, op, std::move(w.bytes()));
 }
 
-
 }  // namespace
 
-PresentationSpace* findPS(HPS hps) { return spaces().find(hps); }
+PresentationSpace* findPS(HPS hps) {
+    return spaces().find(hps);
+}
 
 MATRIXLF identityMatrix() {
     MATRIXLF m{};
@@ -155,7 +162,8 @@ void accumulate(PresentationSpace& ps, const POINTL& a, const POINTL& b) {
 QPainter* spacePainter(PresentationSpace& ps) {
     switch (ps.kind) {
         case SpaceKind::Painter:
-            return ps.externalPainter && ps.externalPainter->isActive() ? ps.externalPainter : nullptr;
+            return ps.externalPainter && ps.externalPainter->isActive() ? ps.externalPainter
+                                                                        : nullptr;
         case SpaceKind::Memory: {
             Bitmap* bm = findBitmap(ps.bitmap);
             return bm ? bm->painter() : nullptr;
@@ -202,7 +210,9 @@ HPS createSpace(SpaceKind kind, HDC hdc, LONG width, LONG height) {
     return spaces().add(std::move(ps));
 }
 
-std::unique_ptr<PresentationSpace> takeSpace(HPS hps) { return spaces().take(hps); }
+std::unique_ptr<PresentationSpace> takeSpace(HPS hps) {
+    return spaces().take(hps);
+}
 
 }  // namespace gfx
 
@@ -380,7 +390,8 @@ LONG GpiSetPel(HPS hps, const POINTL* point) {
     }
     auto c = foreground(*ps);
     if (!c) return GPI_ERROR;
-    paint(*ps, [&](QPainter* p) { p->fillRect(QRect(toQt(*ps, *point), QSize(1, 1)), qcolor(*c)); });
+    paint(*ps,
+          [&](QPainter* p) { p->fillRect(QRect(toQt(*ps, *point), QSize(1, 1)), qcolor(*c)); });
     return GPI_OK;
 }
 
@@ -467,7 +478,8 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, PCSZ text) {
         const QPointF base(std::floor(d.x() + 0.5), ps->height - std::floor(d.y() + 0.5));
         p->setFont(ps->font);
         if (ps->backMix == BM_OVERPAINT)
-            p->fillRect(QRectF(base.x(), base.y() - fm.ascent(), advance, fm.height()), qcolor(*back));
+            p->fillRect(QRectF(base.x(), base.y() - fm.ascent(), advance, fm.height()),
+                        qcolor(*back));
         p->setPen(qcolor(*c));
         p->drawText(base, s);
     });
@@ -565,8 +577,8 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG points, PPOINTL box) {
         return FALSE;
     const QFontMetrics fm(ps->font);
     const LONG w = fm.horizontalAdvance(decodeText(text, count));
-    const POINTL all[TXTBOX_COUNT] = {{0, fm.ascent()}, {0, -fm.descent()}, {w, fm.ascent()},
-                                      {w, -fm.descent()}, {w, 0}};
+    const POINTL all[TXTBOX_COUNT] = {
+        {0, fm.ascent()}, {0, -fm.descent()}, {w, fm.ascent()}, {w, -fm.descent()}, {w, 0}};
     for (LONG i = 0; i < points; ++i) box[i] = all[i];
     return TRUE;
 }
@@ -647,10 +659,10 @@ BOOL GpiTranslate(HPS, PMATRIXLF matrix, LONG options, const POINTL* translation
         matrix->lM31 += translation->x;
         matrix->lM32 += translation->y;
     } else {
-        matrix->lM31 += static_cast<LONG>(std::lround(translation->x * fx(matrix->fxM11) +
-                                                      translation->y * fx(matrix->fxM21)));
-        matrix->lM32 += static_cast<LONG>(std::lround(translation->x * fx(matrix->fxM12) +
-                                                      translation->y * fx(matrix->fxM22)));
+        matrix->lM31 += static_cast<LONG>(
+            std::lround(translation->x * fx(matrix->fxM11) + translation->y * fx(matrix->fxM21)));
+        matrix->lM32 += static_cast<LONG>(
+            std::lround(translation->x * fx(matrix->fxM12) + translation->y * fx(matrix->fxM22)));
     }
     return TRUE;
 }
@@ -669,7 +681,8 @@ BOOL GpiConvert(HPS hps, LONG source, LONG target, LONG count, PPOINTL points) {
     for (LONG i = 0; i < count; ++i) {
         if (isDevice(target)) {
             const QPointF p = toDevice(*ps, points[i]);
-            points[i] = POINTL{static_cast<LONG>(std::lround(p.x())), static_cast<LONG>(std::lround(p.y()))};
+            points[i] = POINTL{static_cast<LONG>(std::lround(p.x())),
+                               static_cast<LONG>(std::lround(p.y()))};
         } else {
             if (det == 0) return FALSE;
             const double x = points[i].x - m.lM31, y = points[i].y - m.lM32;

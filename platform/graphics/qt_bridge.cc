@@ -46,7 +46,8 @@ QColor GpiColorFromIndex(HPS hps, LONG index) {
 }
 
 QRect GpiQtRect(const RECTL& rect, LONG heightPels) {
-    return QRect(rect.xLeft, heightPels - rect.yTop, rect.xRight - rect.xLeft, rect.yTop - rect.yBottom);
+    return QRect(rect.xLeft, heightPels - rect.yTop, rect.xRight - rect.xLeft,
+                 rect.yTop - rect.yBottom);
 }
 
 HDC GpiCreateWidgetDC(QWidget* widget) {
@@ -89,7 +90,8 @@ HBITMAP GpiBitmapFromImage(const QImage& image) {
     const ULONG line = BitmapLineBytes(24, h.cx);
     std::vector<BYTE> bits(static_cast<size_t>(line) * h.cy, 0);
     for (ULONG row = 0; row < h.cy; ++row) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(h.cy - 1 - row)));
+        const auto* in =
+            reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(h.cy - 1 - row)));
         BYTE* out = bits.data() + static_cast<size_t>(row) * line;
         for (ULONG x = 0; x < h.cx; ++x) {
             out[3 * x] = static_cast<BYTE>(qBlue(in[x]));
@@ -107,7 +109,9 @@ HBITMAP GpiBitmapFromImage(const QImage& image) {
     return GpiCreateBitmap(NULLHANDLE, &h, CBM_INIT, bits.data(), info.get());
 }
 
-QFont GpiDefaultFont() { return defaultFont(); }
+QFont GpiDefaultFont() {
+    return defaultFont();
+}
 
 HPS GpiQueryAssociatedPS(HDC hdc) {
     Guard g(engineLock());
@@ -169,6 +173,10 @@ void GpiInvalidateWidgetDC(HDC hdc) {
         hook();
     } else if (widget) {
         QMetaObject::invokeMethod(
-            widget.data(), [widget] { if (widget) widget->update(); }, Qt::QueuedConnection);
+            widget.data(),
+            [widget] {
+                if (widget) widget->update();
+            },
+            Qt::QueuedConnection);
     }
 }

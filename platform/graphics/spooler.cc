@@ -23,9 +23,10 @@ APIRET SplInitPrinterDefinitions() {
         std::string device = model ? model : "";
         for (char& c : device)
             if (c == ';' || c == ',' || c == '.') c = ' ';
-        const std::string entry = std::string("CUPS;CUPS") + (device.empty() ? "" : "." + device) +
-                                  ";" + d.name + ";";
-        if (!PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", d.name, entry.c_str()) ||
+        const std::string entry =
+            std::string("CUPS;CUPS") + (device.empty() ? "" : "." + device) + ";" + d.name + ";";
+        if (!PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", d.name,
+                                   entry.c_str()) ||
             !PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER_DESCR", d.name,
                                    info && *info ? info : d.name))
             rc = ERROR_ACCESS_DENIED;

@@ -7,8 +7,7 @@ namespace gfx {
 QString decodeText(PCSZ text, LONG count) {
     QString s;
     s.reserve(count);
-    for (LONG i = 0; i < count; ++i)
-        s.append(QChar(CpToUnicode(437, static_cast<BYTE>(text[i]))));
+    for (LONG i = 0; i < count; ++i) s.append(QChar(CpToUnicode(437, static_cast<BYTE>(text[i]))));
     return s;
 }
 

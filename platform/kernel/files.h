@@ -27,8 +27,12 @@ struct FTIME {
     USHORT minutes : 6;
     USHORT hours : 5;
 };
-inline USHORT FDateValue(FDATE d) { return USHORT(d.day | d.month << 5 | d.year << 9); }
-inline USHORT FTimeValue(FTIME t) { return USHORT(t.twosecs | t.minutes << 5 | t.hours << 11); }
+inline USHORT FDateValue(FDATE d) {
+    return USHORT(d.day | d.month << 5 | d.year << 9);
+}
+inline USHORT FTimeValue(FTIME t) {
+    return USHORT(t.twosecs | t.minutes << 5 | t.hours << 11);
+}
 
 // ---- attributes ----
 constexpr ULONG FILE_NORMAL = 0x0000;

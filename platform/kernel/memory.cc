@@ -44,7 +44,7 @@ struct Segment {
 };
 
 class Registry {
-public:
+  public:
     static Registry& Get() {
         static Registry* r = new Registry;
         return *r;
@@ -62,7 +62,8 @@ public:
         byBase.erase(reinterpret_cast<uintptr_t>(s->base));
         for (uint16_t i = 0; i < s->selCount; ++i) bySel.erase(static_cast<SEL>(s->firstSel + i));
         if (!s->shared) {
-            for (uint16_t i = 0; i < s->selCount; ++i) privateUsed[s->firstSel + i - kFirstPrivate] = false;
+            for (uint16_t i = 0; i < s->selCount; ++i)
+                privateUsed[s->firstSel + i - kFirstPrivate] = false;
             munmap(s->base, s->mapped);
         } else {
             s->shared->StopServing();
@@ -102,7 +103,9 @@ public:
     }
 };
 
-uint16_t SelectorsFor(size_t size) { return static_cast<uint16_t>((size + kSelSpan - 1) / kSelSpan); }
+uint16_t SelectorsFor(size_t size) {
+    return static_cast<uint16_t>((size + kSelSpan - 1) / kSelSpan);
+}
 
 // Claims count consecutive shared selectors in the namespace.
 APIRET ClaimSelectors(uint16_t count, SEL* first, std::vector<Fd>* claims) {
@@ -216,8 +219,8 @@ std::shared_ptr<Segment> Register(std::shared_ptr<SharedObject> obj) {
 
 APIRET OpenNamed(PCSZ name, std::shared_ptr<Segment>* out) {
     std::string n;
-    if (APIRET rc = NormaliseName(name, "\\SHAREMEM\\", &n, ERROR_INVALID_NAME,
-                                  ERROR_FILENAME_EXCED_RANGE);
+    if (APIRET rc =
+            NormaliseName(name, "\\SHAREMEM\\", &n, ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE);
         rc != NO_ERROR) {
         return rc;
     }
@@ -282,7 +285,8 @@ void* ResolveToken(ULONG token, const std::string& desc, std::vector<Fd> fds) {
     }
     SharedDesc d;
     if (!desc.empty() &&
-        SharedObject::ParseDesc(reinterpret_cast<const unsigned char*>(desc.data()), desc.size(), &d) &&
+        SharedObject::ParseDesc(reinterpret_cast<const unsigned char*>(desc.data()), desc.size(),
+                                &d) &&
         sel >= d.firstSel && sel < d.firstSel + d.selCount) {
         std::shared_ptr<SharedObject> obj;
         if (SharedObject::Adopt(d, std::move(fds), &obj) == NO_ERROR) Register(std::move(obj));
@@ -338,8 +342,8 @@ APIRET DosAllocSeg(USHORT size, PSEL sel, USHORT flags) {
 APIRET DosAllocShrSeg(USHORT size, PCSZ name, PSEL sel) {
     if (sel == nullptr) return ERROR_INVALID_PARAMETER;
     std::string n;
-    if (APIRET rc = NormaliseName(name, "\\SHAREMEM\\", &n, ERROR_INVALID_NAME,
-                                  ERROR_FILENAME_EXCED_RANGE);
+    if (APIRET rc =
+            NormaliseName(name, "\\SHAREMEM\\", &n, ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE);
         rc != NO_ERROR) {
         return rc;
     }
@@ -469,4 +473,6 @@ ULONG DosPtrToToken(const void* p) {
     return (static_cast<ULONG>(s->firstSel + off / kSelSpan) << 16) | (off % kSelSpan);
 }
 
-PVOID DosTokenToPtr(ULONG token) { return ResolveToken(token, "", {}); }
+PVOID DosTokenToPtr(ULONG token) {
+    return ResolveToken(token, "", {});
+}

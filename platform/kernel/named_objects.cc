@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -285,7 +285,7 @@ long ReceivePacket(int fd, void* data, size_t n, std::vector<Fd>* fds, bool wait
 namespace {
 
 class Service {
-public:
+  public:
     static Service& Get() {
         static Service* s = new Service;  // never destroyed: the thread outlives static teardown
         return *s;
@@ -307,7 +307,7 @@ public:
         }
     }
 
-private:
+  private:
     Service() : ep_(epoll_create1(EPOLL_CLOEXEC)) {
         std::thread t([this] { Run(); });
         thread_ = t.get_id();
@@ -345,8 +345,12 @@ private:
 
 }  // namespace
 
-void WatchFd(int fd, std::shared_ptr<Watch> watch) { Service::Get().Add(fd, std::move(watch)); }
-void Unwatch(int fd, bool wait) { Service::Get().Remove(fd, wait); }
+void WatchFd(int fd, std::shared_ptr<Watch> watch) {
+    Service::Get().Add(fd, std::move(watch));
+}
+void Unwatch(int fd, bool wait) {
+    Service::Get().Remove(fd, wait);
+}
 
 // ---- processes ----
 
@@ -391,7 +395,9 @@ void PutLe64(std::string* out, uint64_t v) {
     PutLe32(out, static_cast<uint32_t>(v));
     PutLe32(out, static_cast<uint32_t>(v >> 32));
 }
-uint16_t GetLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetLe16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t GetLe32(const unsigned char* p) {
     return GetLe16(p) | (static_cast<uint32_t>(GetLe16(p + 2)) << 16);
 }

@@ -27,10 +27,10 @@ namespace tessaro::kernel {
 /// Object kinds, each a namespace of its own.
 enum class Kind : char {
     Queue = 'q',
-    Memory = 'm',    ///< "\SHAREMEM\..." segments and objects
-    Semaphore = 's', ///< "\SEM\..." system semaphores
-    Sem32 = 'e',     ///< "\SEM32\..." event and mutex semaphores
-    Selector = 'x',  ///< claims of shared selectors
+    Memory = 'm',     ///< "\SHAREMEM\..." segments and objects
+    Semaphore = 's',  ///< "\SEM\..." system semaphores
+    Sem32 = 'e',      ///< "\SEM32\..." event and mutex semaphores
+    Selector = 'x',   ///< claims of shared selectors
 };
 
 /// Longest accepted name, prefix included.
@@ -48,7 +48,7 @@ APIRET NamespaceKey(std::string* key);
 
 /// An owned file descriptor.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& o) noexcept : fd_(o.release()) {}
@@ -60,7 +60,7 @@ public:
     int release();
     explicit operator bool() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -86,7 +86,7 @@ long ReceivePacket(int fd, void* data, size_t n, std::vector<Fd>* fds, bool wait
 /// Something the service thread watches. OnReadable runs on the service thread
 /// (level-triggered) and must not block.
 class Watch {
-public:
+  public:
     virtual ~Watch() = default;
     virtual void OnReadable(int fd, uint32_t events) = 0;
 };

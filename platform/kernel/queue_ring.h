@@ -34,7 +34,7 @@
 namespace tessaro::kernel {
 
 class Ring {
-public:
+  public:
     static constexpr uint32_t kCapacity = 256 * 1024;
     /// Element records whose descriptor packets the reader has not yet taken.
     static constexpr uint64_t kMaxFdsInFlight = 8;
@@ -80,7 +80,7 @@ public:
     size_t Count() const;
     bool broken() const { return broken_; }
 
-private:
+  private:
     Ring() = default;
     std::atomic_ref<uint64_t> U64(size_t at) const;
     std::atomic_ref<uint32_t> U32(size_t at) const;

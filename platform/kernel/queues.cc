@@ -85,7 +85,9 @@ int64_t Now() {
 
 // Sends a one-byte signal without waiting; a full or closed socket drops it
 // (only one of each is ever outstanding, and a closed peer needs none).
-void Signal(int fd, char what) { send(fd, &what, 1, MSG_DONTWAIT | MSG_NOSIGNAL); }
+void Signal(int fd, char what) {
+    send(fd, &what, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
 
 struct Element {
     uint64_t id = 0;
@@ -135,35 +137,35 @@ class Queue;
 
 // The owner's end of one writer connection (state guarded by the queue's m).
 class Conn : public Watch {
-public:
-  Conn(std::weak_ptr<Queue> q, Fd fd, pid_t pid)
-      : queue(std::move(q)), fd(std::move(fd)), pid(pid) {}
-  void OnReadable(int, uint32_t) override;
+  public:
+    Conn(std::weak_ptr<Queue> q, Fd fd, pid_t pid)
+        : queue(std::move(q)), fd(std::move(fd)), pid(pid) {}
+    void OnReadable(int, uint32_t) override;
 
-  // Reads every waiting packet: adopts the ring, keeps descriptor packets.
-  void Pull() {
-      unsigned char buf[16];
-      while (!ended && !broken) {
-          std::vector<Fd> fds;
-          long n = ReceivePacket(fd.get(), buf, sizeof buf, &fds, false);
-          if (n == -EAGAIN) return;
-          if (n <= 0) {
-              ended = true;  // the writer has closed or gone
-              return;
-          }
-          if (buf[0] == 'H' && n == 5 && fds.size() == 1 && !ring) {
-              ring = Ring::Adopt(std::move(fds[0]), GetLe32(buf + 1));
-              if (!ring) {
-                  broken = true;
-                  return;
-              }
-              Signal(fd.get(), 'A');
-          } else if (buf[0] == 'D' && n == 9 && ring && fdPackets.size() < kMaxEarlyFdPackets) {
-              fdPackets.push_back({GetLe64(buf + 1), std::move(fds)});
-          } else if (buf[0] != 'W' || n != 1) {
-              broken = true;
-          }
-      }
+    // Reads every waiting packet: adopts the ring, keeps descriptor packets.
+    void Pull() {
+        unsigned char buf[16];
+        while (!ended && !broken) {
+            std::vector<Fd> fds;
+            long n = ReceivePacket(fd.get(), buf, sizeof buf, &fds, false);
+            if (n == -EAGAIN) return;
+            if (n <= 0) {
+                ended = true;  // the writer has closed or gone
+                return;
+            }
+            if (buf[0] == 'H' && n == 5 && fds.size() == 1 && !ring) {
+                ring = Ring::Adopt(std::move(fds[0]), GetLe32(buf + 1));
+                if (!ring) {
+                    broken = true;
+                    return;
+                }
+                Signal(fd.get(), 'A');
+            } else if (buf[0] == 'D' && n == 9 && ring && fdPackets.size() < kMaxEarlyFdPackets) {
+                fdPackets.push_back({GetLe64(buf + 1), std::move(fds)});
+            } else if (buf[0] != 'W' || n != 1) {
+                broken = true;
+            }
+        }
     }
 
     std::weak_ptr<Queue> queue;
@@ -181,7 +183,7 @@ public:
 };
 
 class Queue : public Watch, public std::enable_shared_from_this<Queue> {
-public:
+  public:
     std::string name;
     ULONG order = QUE_FIFO;
     Fd listener;
@@ -497,7 +499,7 @@ struct Handle {
 };
 
 class Table {
-public:
+  public:
     static Table& Get() {
         static Table* t = new Table;
         return *t;
@@ -529,7 +531,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::mutex m_;
     std::unordered_map<ULONG, std::shared_ptr<Handle>> map_;
     ULONG next_ = 0x7001;

@@ -15,8 +15,8 @@ constexpr ULONG QUE_NOCONVERT_ADDRESS = 0;
 constexpr ULONG QUE_CONVERT_ADDRESS = 4;
 
 struct REQUESTDATA {
-    PID pid;      ///< process that wrote the element
-    ULONG ulData; ///< the writer's request word
+    PID pid;       ///< process that wrote the element
+    ULONG ulData;  ///< the writer's request word
 };
 
 /// ERROR_QUE_DUPLICATE when the name exists; ERROR_QUE_INVALID_NAME for a bad name.

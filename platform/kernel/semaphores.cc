@@ -41,11 +41,11 @@ constexpr uint32_t kCellMagic = 0x53454d31;  // "SEM1"
 struct Cell {
     uint32_t magic;
     SemKind kind;
-    pthread_mutex_t lock;        // guards the fields below
-    std::atomic<uint32_t> seq;   // futex word
-    uint32_t postCount;          // event
-    pthread_mutex_t mutex;       // mutex semaphore (recursive, robust)
-    uint32_t set;                // system semaphore
+    pthread_mutex_t lock;       // guards the fields below
+    std::atomic<uint32_t> seq;  // futex word
+    uint32_t postCount;         // event
+    pthread_mutex_t mutex;      // mutex semaphore (recursive, robust)
+    uint32_t set;               // system semaphore
     uint32_t exclusive;
     int32_t ownerPid;
     uint32_t ownerTid;
@@ -67,13 +67,13 @@ void InitCell(Cell* c, SemKind kind) {
 }
 
 class CellLock {
-public:
+  public:
     explicit CellLock(Cell* c) : c_(c) {
         if (pthread_mutex_lock(&c_->lock) == EOWNERDEAD) pthread_mutex_consistent(&c_->lock);
     }
     ~CellLock() { pthread_mutex_unlock(&c_->lock); }
 
-private:
+  private:
     Cell* c_;
 };
 
@@ -125,7 +125,7 @@ struct Sem {
 };
 
 class Table {
-public:
+  public:
     static Table& Get() {
         static Table* t = new Table;
         return *t;
@@ -166,7 +166,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::mutex m_;
     std::unordered_map<ULONG, std::shared_ptr<Sem>> map_;
     ULONG next_ = 0x5001;  // semaphore handles never collide with queue or timer handles
@@ -183,8 +183,8 @@ APIRET CreateSem(PCSZ name, SemKind kind, Kind space, std::string_view prefix,
         *out = std::move(s);
         return NO_ERROR;
     }
-    if (APIRET rc = NormaliseName(name, prefix, &s->name, ERROR_INVALID_NAME,
-                                  ERROR_FILENAME_EXCED_RANGE);
+    if (APIRET rc =
+            NormaliseName(name, prefix, &s->name, ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE);
         rc != NO_ERROR) {
         return rc;
     }
@@ -268,12 +268,14 @@ void WaitAnyChange(const std::vector<Cell*>& cells, const std::vector<uint32_t>&
     timespec ts{}, *tp = nullptr;
     if (deadline != Clock::time_point::max()) {
         // futex_waitv takes an absolute CLOCK_MONOTONIC time, which steady_clock is.
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
+                      .count();
         ts.tv_sec = ns / 1000000000;
         ts.tv_nsec = ns % 1000000000;
         tp = &ts;
     }
-    long r = syscall(SYS_futex_waitv, v.data(), static_cast<unsigned>(v.size()), 0, tp, CLOCK_MONOTONIC);
+    long r =
+        syscall(SYS_futex_waitv, v.data(), static_cast<unsigned>(v.size()), 0, tp, CLOCK_MONOTONIC);
     if (r >= 0 || errno != ENOSYS) return;
 #endif
     // Older kernels: sleep on the first cell in short slices.
@@ -289,8 +291,12 @@ void NotifySem(ULONG handle) {
     if (s->kind == SemKind::System) DosSemClear(handle);
 }
 
-bool IsEventSem(ULONG handle) { return Table::Get().Find(handle, SemKind::Event) != nullptr; }
-bool IsSystemSem(ULONG handle) { return Table::Get().Find(handle, SemKind::System) != nullptr; }
+bool IsEventSem(ULONG handle) {
+    return Table::Get().Find(handle, SemKind::Event) != nullptr;
+}
+bool IsSystemSem(ULONG handle) {
+    return Table::Get().Find(handle, SemKind::System) != nullptr;
+}
 
 }  // namespace tessaro::kernel
 
@@ -406,12 +412,18 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
         r = pthread_mutex_clocklock(&s->cell->mutex, CLOCK_MONOTONIC, &ts);
     }
     switch (r) {
-        case 0: return NO_ERROR;
-        case EOWNERDEAD: pthread_mutex_consistent(&s->cell->mutex); return ERROR_SEM_OWNER_DIED;
+        case 0:
+            return NO_ERROR;
+        case EOWNERDEAD:
+            pthread_mutex_consistent(&s->cell->mutex);
+            return ERROR_SEM_OWNER_DIED;
         case EBUSY:
-        case ETIMEDOUT: return ERROR_TIMEOUT;
-        case EAGAIN: return ERROR_TOO_MANY_SEM_REQUESTS;
-        default: return ERROR_INVALID_HANDLE;
+        case ETIMEDOUT:
+            return ERROR_TIMEOUT;
+        case EAGAIN:
+            return ERROR_TOO_MANY_SEM_REQUESTS;
+        default:
+            return ERROR_INVALID_HANDLE;
     }
 }
 
@@ -489,7 +501,8 @@ APIRET SystemWait(HSEM hsem, LONG timeout, bool take, bool setFirst) {
     auto s = Table::Get().Find(hsem, SemKind::System);
     if (!s) return ERROR_INVALID_HANDLE;
     Cell* c = s->cell;
-    auto deadline = timeout < 0 ? Clock::time_point::max() : DeadlineOf(static_cast<ULONG>(timeout));
+    auto deadline =
+        timeout < 0 ? Clock::time_point::max() : DeadlineOf(static_cast<ULONG>(timeout));
     pid_t me = getpid();
     if (setFirst) {
         {
@@ -578,6 +591,12 @@ APIRET DosSemClear(HSEM hsem) {
     return NO_ERROR;
 }
 
-APIRET DosSemRequest(HSEM hsem, LONG timeout) { return SystemWait(hsem, timeout, true, false); }
-APIRET DosSemWait(HSEM hsem, LONG timeout) { return SystemWait(hsem, timeout, false, false); }
-APIRET DosSemSetWait(HSEM hsem, LONG timeout) { return SystemWait(hsem, timeout, false, true); }
+APIRET DosSemRequest(HSEM hsem, LONG timeout) {
+    return SystemWait(hsem, timeout, true, false);
+}
+APIRET DosSemWait(HSEM hsem, LONG timeout) {
+    return SystemWait(hsem, timeout, false, false);
+}
+APIRET DosSemSetWait(HSEM hsem, LONG timeout) {
+    return SystemWait(hsem, timeout, false, true);
+}

@@ -33,7 +33,8 @@ struct SEMRECORD {
 };
 constexpr ULONG DCMW_WAIT_ANY = 0x02;
 constexpr ULONG DCMW_WAIT_ALL = 0x04;
-APIRET DosCreateMuxWaitSem(PCSZ name, PHMUX hmux, ULONG count, const SEMRECORD* records, ULONG attr);
+APIRET DosCreateMuxWaitSem(PCSZ name, PHMUX hmux, ULONG count, const SEMRECORD* records,
+                           ULONG attr);
 APIRET DosCloseMuxWaitSem(HMUX hmux);
 APIRET DosWaitMuxWaitSem(HMUX hmux, ULONG timeout, PULONG user);
 

@@ -35,7 +35,7 @@ struct SharedDesc {
 };
 
 class SharedObject : public Watch, public std::enable_shared_from_this<SharedObject> {
-public:
+  public:
     ~SharedObject() override;
 
     /// A new object of size bytes (zero-filled) with the given listeners.
@@ -66,7 +66,7 @@ public:
 
     void OnReadable(int fd, uint32_t events) override;
 
-private:
+  private:
     SharedObject() = default;
     SharedDesc desc_;
     Fd memfd_;

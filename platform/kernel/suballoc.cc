@@ -51,13 +51,13 @@ void SetBlock(unsigned char* seg, uint32_t off, uint32_t size, uint32_t next) {
 }
 
 class PoolLock {
-public:
+  public:
     explicit PoolLock(PoolHeader* h) : h_(h) {
         if (pthread_mutex_lock(&h_->lock) == EOWNERDEAD) pthread_mutex_consistent(&h_->lock);
     }
     ~PoolLock() { pthread_mutex_unlock(&h_->lock); }
 
-private:
+  private:
     PoolHeader* h_;
 };
 

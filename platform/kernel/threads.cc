@@ -11,10 +11,10 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <algorithm>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <condition_variable>
@@ -35,7 +35,7 @@ struct ThreadInfo {
 };
 
 class Threads {
-public:
+  public:
     static Threads& Get() {
         static Threads* t = new Threads;
         return *t;
@@ -80,11 +80,20 @@ void* Trampoline(void* p) {
 int NiceFor(ULONG cls, LONG level) {
     int base = 0;
     switch (cls) {
-        case PRTYC_IDLETIME: base = 15; break;
-        case PRTYC_REGULAR: base = 0; break;
-        case PRTYC_FOREGROUNDSERVER: base = -2; break;
-        case PRTYC_TIMECRITICAL: base = -6; break;
-        default: break;
+        case PRTYC_IDLETIME:
+            base = 15;
+            break;
+        case PRTYC_REGULAR:
+            base = 0;
+            break;
+        case PRTYC_FOREGROUNDSERVER:
+            base = -2;
+            break;
+        case PRTYC_TIMECRITICAL:
+            base = -6;
+            break;
+        default:
+            break;
     }
     return base - level / 8;
 }
@@ -195,7 +204,9 @@ TID DosQueryThreadId() {
     return tMyTid;
 }
 
-PID DosQueryProcessId() { return static_cast<PID>(getpid()); }
+PID DosQueryProcessId() {
+    return static_cast<PID>(getpid());
+}
 
 namespace {
 std::recursive_mutex& CritSec() {

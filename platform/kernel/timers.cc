@@ -24,7 +24,7 @@ struct Timer {
 };
 
 class TimerThread {
-public:
+  public:
     static TimerThread& Get() {
         static TimerThread* t = new TimerThread;
         return *t;
@@ -33,7 +33,8 @@ public:
         std::lock_guard lock(m_);
         HTIMER id = next_++;
         auto d = std::chrono::milliseconds(msec);
-        timers_[id] = Timer{Clock::now() + d, repeat ? Clock::duration(d) : Clock::duration::zero(), sem};
+        timers_[id] =
+            Timer{Clock::now() + d, repeat ? Clock::duration(d) : Clock::duration::zero(), sem};
         cv_.notify_one();
         return id;
     }
@@ -42,8 +43,10 @@ public:
         return timers_.erase(id) > 0;
     }
 
-private:
-    TimerThread() { std::thread([this] { Run(); }).detach(); }
+  private:
+    TimerThread() {
+        std::thread([this] { Run(); }).detach();
+    }
     void Run() {
         std::unique_lock lock(m_);
         for (;;) {
@@ -91,8 +94,12 @@ APIRET StartTimer(ULONG msec, ULONG sem, PHTIMER timer, bool repeat, bool event)
 
 }  // namespace
 
-APIRET DosAsyncTimer(ULONG msec, HEV hev, PHTIMER timer) { return StartTimer(msec, hev, timer, false, true); }
-APIRET DosStartTimer(ULONG msec, HEV hev, PHTIMER timer) { return StartTimer(msec, hev, timer, true, true); }
+APIRET DosAsyncTimer(ULONG msec, HEV hev, PHTIMER timer) {
+    return StartTimer(msec, hev, timer, false, true);
+}
+APIRET DosStartTimer(ULONG msec, HEV hev, PHTIMER timer) {
+    return StartTimer(msec, hev, timer, true, true);
+}
 APIRET DosTimerAsync(ULONG msec, HSEM hsem, PHTIMER timer) {
     return StartTimer(msec, hsem, timer, false, false);
 }

@@ -22,12 +22,18 @@ constexpr QRgb kPc[16] = {
 QRect blockPart(BYTE ch, const QRect& box) {
     const int w = box.width(), h = box.height();
     switch (ch) {
-        case 0xDB: return box;
-        case 0xDC: return QRect(box.x(), box.y() + h / 2, w, h - h / 2);
-        case 0xDD: return QRect(box.x(), box.y(), w / 2, h);
-        case 0xDE: return QRect(box.x() + w / 2, box.y(), w - w / 2, h);
-        case 0xDF: return QRect(box.x(), box.y(), w, h / 2);
-        default: return QRect();
+        case 0xDB:
+            return box;
+        case 0xDC:
+            return QRect(box.x(), box.y() + h / 2, w, h - h / 2);
+        case 0xDD:
+            return QRect(box.x(), box.y(), w / 2, h);
+        case 0xDE:
+            return QRect(box.x() + w / 2, box.y(), w - w / 2, h);
+        case 0xDF:
+            return QRect(box.x(), box.y(), w, h / 2);
+        default:
+            return QRect();
     }
 }
 
@@ -48,7 +54,8 @@ void paintCells(Space& s, QPainter* p, const QRect& clip, int firstRow, int last
     for (int r = std::max(firstRow, static_cast<int>(s.orgRow)); r <= lastRow && r < s.rows; ++r) {
         const int y = (r - s.orgRow) * ch;
         if (y > clip.bottom() || y + ch <= clip.top()) continue;
-        for (int c = std::max(firstCol, static_cast<int>(s.orgCol)); c <= lastCol && c < s.cols; ++c) {
+        for (int c = std::max(firstCol, static_cast<int>(s.orgCol)); c <= lastCol && c < s.cols;
+             ++c) {
             const int x = (c - s.orgCol) * cw;
             if (x > clip.right() || x + cw <= clip.left()) continue;
             const BYTE* cell = s.at(static_cast<USHORT>(r), static_cast<USHORT>(c));
@@ -114,7 +121,8 @@ USHORT VioShowPS(SHORT depth, SHORT width, SHORT offset, HVPS hvps) {
     QPainter* p = GpiQueryPainter(GpiQueryAssociatedPS(s->hdc));
     if (p && p->isActive()) {
         const int firstRow = offset / s->cols, firstCol = offset % s->cols;
-        paintCells(*s, p, p->viewport(), firstRow, firstRow + depth - 1, firstCol, firstCol + width - 1);
+        paintCells(*s, p, p->viewport(), firstRow, firstRow + depth - 1, firstCol,
+                   firstCol + width - 1);
     } else {
         invalidate(*s);
     }

@@ -86,13 +86,20 @@ void selectGraphicRendition(Space& s, const std::vector<int>& p) {
     for (size_t i = 0; i < p.size(); ++i) {
         const int v = p[i] < 0 ? 0 : p[i];
         BYTE& a = s.ansiAttr;
-        if (v == 0) a = 7;
-        else if (v == 1) a |= 0x08;
-        else if (v == 5) a |= 0x80;
-        else if (v == 7) a = static_cast<BYTE>((a & 0x88) | ((a & 0x07) << 4) | ((a & 0x70) >> 4));
-        else if (v == 8) a = static_cast<BYTE>((a & 0xF0) | ((a >> 4) & 0x07));
-        else if (v >= 30 && v <= 37) a = static_cast<BYTE>((a & 0xF8) | kAnsiToPc[v - 30]);
-        else if (v >= 40 && v <= 47) a = static_cast<BYTE>((a & 0x8F) | (kAnsiToPc[v - 40] << 4));
+        if (v == 0)
+            a = 7;
+        else if (v == 1)
+            a |= 0x08;
+        else if (v == 5)
+            a |= 0x80;
+        else if (v == 7)
+            a = static_cast<BYTE>((a & 0x88) | ((a & 0x07) << 4) | ((a & 0x70) >> 4));
+        else if (v == 8)
+            a = static_cast<BYTE>((a & 0xF0) | ((a >> 4) & 0x07));
+        else if (v >= 30 && v <= 37)
+            a = static_cast<BYTE>((a & 0xF8) | kAnsiToPc[v - 30]);
+        else if (v >= 40 && v <= 47)
+            a = static_cast<BYTE>((a & 0x8F) | (kAnsiToPc[v - 40] << 4));
     }
 }
 
@@ -163,7 +170,9 @@ void execute(Space& s, char final) {
     }
 }
 
-bool isFinal(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isFinal(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 }  // namespace vio

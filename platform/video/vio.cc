@@ -66,7 +66,8 @@ void Space::scrollDown(USHORT top, USHORT left, USHORT bottom, USHORT right, USH
     const USHORT n = lines > height ? height : lines;
     const size_t width = right - left + 1;
     for (int r = bottom; r - n >= top; --r)
-        std::memmove(at(static_cast<USHORT>(r), left), at(static_cast<USHORT>(r - n), left), width * 2);
+        std::memmove(at(static_cast<USHORT>(r), left), at(static_cast<USHORT>(r - n), left),
+                     width * 2);
     for (USHORT r = top; r < top + n; ++r)
         for (USHORT c = left; c <= right; ++c) {
             at(r, c)[0] = ch;
@@ -114,12 +115,14 @@ USHORT VioWrtCharStr(PCSZ text, USHORT length, USHORT row, USHORT col, HVPS hvps
     if (USHORT rc = checkPos(*s, row, col)) return rc;
     if (length && !text) return ERROR_VIO_INVALID_PARMS;
     const size_t start = static_cast<size_t>(row) * s->cols + col, total = s->cells.size() / 2;
-    for (size_t i = 0; i < length && start + i < total; ++i) s->cells[2 * (start + i)] = static_cast<BYTE>(text[i]);
+    for (size_t i = 0; i < length && start + i < total; ++i)
+        s->cells[2 * (start + i)] = static_cast<BYTE>(text[i]);
     invalidate(*s);
     return 0;
 }
 
-USHORT VioWrtCharStrAtt(PCSZ text, USHORT length, USHORT row, USHORT col, const BYTE* attr, HVPS hvps) {
+USHORT VioWrtCharStrAtt(PCSZ text, USHORT length, USHORT row, USHORT col, const BYTE* attr,
+                        HVPS hvps) {
     Guard g(lock());
     Space* s = find(hvps);
     if (!s) return ERROR_VIO_INVALID_HANDLE;
@@ -208,12 +211,12 @@ USHORT scroll(bool up, USHORT top, USHORT left, USHORT bottom, USHORT right, USH
 }
 }  // namespace
 
-USHORT VioScrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, const BYTE* cell,
-                   HVPS hvps) {
+USHORT VioScrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines,
+                   const BYTE* cell, HVPS hvps) {
     return scroll(true, top, left, bottom, right, lines, cell, hvps);
 }
-USHORT VioScrollDn(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, const BYTE* cell,
-                   HVPS hvps) {
+USHORT VioScrollDn(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines,
+                   const BYTE* cell, HVPS hvps) {
     return scroll(false, top, left, bottom, right, lines, cell, hvps);
 }
 

@@ -39,7 +39,8 @@ USHORT VioGetAnsi(PUSHORT state, HVPS hvps);
 
 /// Strings and cells at a position, wrapping to following rows, cut at the end.
 USHORT VioWrtCharStr(PCSZ text, USHORT length, USHORT row, USHORT col, HVPS hvps);
-USHORT VioWrtCharStrAtt(PCSZ text, USHORT length, USHORT row, USHORT col, const BYTE* attr, HVPS hvps);
+USHORT VioWrtCharStrAtt(PCSZ text, USHORT length, USHORT row, USHORT col, const BYTE* attr,
+                        HVPS hvps);
 /// cell: character then attribute; repeated times.
 USHORT VioWrtNCell(const BYTE* cell, USHORT times, USHORT row, USHORT col, HVPS hvps);
 USHORT VioWrtNChar(PCSZ ch, USHORT times, USHORT row, USHORT col, HVPS hvps);

@@ -33,8 +33,10 @@ struct Space {
 
     BYTE* at(USHORT row, USHORT col) { return &cells[(static_cast<size_t>(row) * cols + col) * 2]; }
     void fill(size_t from, size_t count, BYTE ch, BYTE attr);
-    void scrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, BYTE ch, BYTE attr);
-    void scrollDown(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, BYTE ch, BYTE attr);
+    void scrollUp(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, BYTE ch,
+                  BYTE attr);
+    void scrollDown(USHORT top, USHORT left, USHORT bottom, USHORT right, USHORT lines, BYTE ch,
+                    BYTE attr);
 };
 
 std::recursive_mutex& lock();

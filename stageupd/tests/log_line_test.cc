@@ -16,9 +16,15 @@ std::string Render(const std::vector<stage::LogLine>& lines) {
         if (!text.empty()) text += " / ";
         text += std::to_string(line.number) + ":";
         switch (line.status) {
-            case LineStatus::Ok: text += line.text; break;
-            case LineStatus::TooLong: text += "<too long>"; break;
-            case LineStatus::HasNul: text += "<nul>"; break;
+            case LineStatus::Ok:
+                text += line.text;
+                break;
+            case LineStatus::TooLong:
+                text += "<too long>";
+                break;
+            case LineStatus::HasNul:
+                text += "<nul>";
+                break;
         }
     }
     return text;

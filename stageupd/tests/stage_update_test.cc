@@ -41,7 +41,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 class StageRunTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/stageupd-test-XXXXXX";
         root_ = mkdtemp(pattern);
@@ -78,8 +78,9 @@ protected:
         if (file.executable) fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
         FILESTATUS3 status{};
         status.attrFile = file.attributes;
-        ASSERT_EQ(DosSetPathInfo(Platform(file.path).c_str(), FIL_STANDARD, &status, sizeof status, 0),
-                  NO_ERROR)
+        ASSERT_EQ(
+            DosSetPathInfo(Platform(file.path).c_str(), FIL_STANDARD, &status, sizeof status, 0),
+            NO_ERROR)
             << file.path;
     }
 
@@ -96,8 +97,9 @@ protected:
         }
         EXPECT_EQ(ReadAll(host), file.content) << row << ": " << file.path;
         FILESTATUS3 status{};
-        ASSERT_EQ(DosQueryPathInfo(Platform(file.path).c_str(), FIL_STANDARD, &status, sizeof status),
-                  NO_ERROR);
+        ASSERT_EQ(
+            DosQueryPathInfo(Platform(file.path).c_str(), FIL_STANDARD, &status, sizeof status),
+            NO_ERROR);
         EXPECT_EQ(status.attrFile, file.attributes) << row << ": attributes of " << file.path;
         if (file.executable) {
             EXPECT_NE(fs::status(host).permissions() & fs::perms::owner_exec, fs::perms::none)
@@ -263,8 +265,8 @@ TEST_F(StageRunTest, ProgramUsesItsOwnFolder) {
     Create({"STAGE/A.NEW", "new"});
     Create({"APP", kDir});
     std::ofstream(root_ / "PROG/COUSTAGE.LOG") << "Copy|S:\\STAGE\\A.NEW|S:\\APP\\A.DLL|- - + -";
-    std::string command = "cd / && " + (root_ / "PROG/stageupd").string() + " > " +
-                          (root_ / "out.txt").string();
+    std::string command =
+        "cd / && " + (root_ / "PROG/stageupd").string() + " > " + (root_ / "out.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadAll(root_ / "out.txt"), kBanner + "Updating 'S:\\APP\\A.DLL'.....Successful\n");
     Expect({"APP/A.DLL", "new", FILE_READONLY}, "program");

@@ -30,7 +30,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 class KelpExitTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char pattern[] = "/tmp/kelpexit-test-XXXXXX";
         root_ = mkdtemp(pattern);
@@ -133,11 +133,7 @@ TEST_F(KelpExitTest, CommandProcessorExitCodes) {
         std::string args;
         int code;
     } rows[] = {
-        {"/c C:\\GATWX X", 0},
-        {"/C 'C:\\GATWX X'", 0},
-        {"/c C:\\MISSING X", 1},
-        {"/c", 0},
-        {"", 2},
+        {"/c C:\\GATWX X", 0}, {"/C 'C:\\GATWX X'", 0}, {"/c C:\\MISSING X", 1}, {"/c", 0}, {"", 2},
         {"/k C:\\GATWX", 2},
     };
     for (const Row& row : rows) {

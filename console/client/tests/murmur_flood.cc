@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < lines; ++i) {
                 char line[256];
-                int n = std::snprintf(line, sizeof line, "P%d T%02d L%06d %s\n", int(getpid()), t, i, payload.c_str());
+                int n = std::snprintf(line, sizeof line, "P%d T%02d L%06d %s\n", int(getpid()), t,
+                                      i, payload.c_str());
                 if (murmur::MurmurWrite(line, std::size_t(n)) < 0) ++failures;
             }
         });

@@ -10,7 +10,8 @@
 #include <string>
 
 inline bool IsBlock(const char* name) {
-    return std::strncmp(name, "/memfd:", 7) == 0 && std::strncmp(name + 7, "tessaro-queue", 13) != 0;
+    return std::strncmp(name, "/memfd:", 7) == 0 &&
+           std::strncmp(name + 7, "tessaro-queue", 13) != 0;
 }
 
 inline int SharedObjectsHeld() {

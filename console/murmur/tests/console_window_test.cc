@@ -73,14 +73,16 @@ void FillDialog(HWND dlg, ULONG id, void* user) {
     char text[128] = {};
     WinQueryDlgItemText(dlg, ID_LOGNAMEFIELD, sizeof text, text);
     in->shownName = text;
-    in->shownCheck = SHORT1FROMMR(WinSendDlgItemMsg(dlg, ID_LOGCHECK, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
+    in->shownCheck =
+        SHORT1FROMMR(WinSendDlgItemMsg(dlg, ID_LOGCHECK, BM_QUERYCHECK, MPVOID, MPVOID)) != 0;
     WinSetDlgItemText(dlg, ID_LOGNAMEFIELD, in->name.c_str());
     WinSendDlgItemMsg(dlg, ID_LOGCHECK, BM_SETCHECK, MPFROMSHORT(in->check ? 1 : 0), MPVOID);
-    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(in->ok ? DID_OK : DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(in->ok ? DID_OK : DID_CANCEL),
+               MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/murmur-window-XXXXXX";
         dir_ = mkdtemp(tmpl);
@@ -161,7 +163,9 @@ protected:
     void Command(USHORT id, USHORT source = CMDSRC_MENU) {
         WinSendMsg(client_, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(source, FALSE));
     }
-    int Count() const { return SHORT1FROMMR(WinSendMsg(Paper(), LM_QUERYITEMCOUNT, MPVOID, MPVOID)); }
+    int Count() const {
+        return SHORT1FROMMR(WinSendMsg(Paper(), LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         for (int i = 0, n = Count(); i < n; ++i) {
@@ -177,7 +181,8 @@ protected:
         return text;
     }
     USHORT MenuAttr(USHORT id) const {
-        return SHORT1FROMMR(WinSendMsg(Menu(), MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(0xFFFF)));
+        return SHORT1FROMMR(
+            WinSendMsg(Menu(), MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(0xFFFF)));
     }
     std::string Log(const char* name = "murmur.log") const {
         std::ifstream in(dir_ + "/" + name, std::ios::binary);
@@ -185,7 +190,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    bool LogExists(const char* name = "murmur.log") const { return access((dir_ + "/" + name).c_str(), F_OK) == 0; }
+    bool LogExists(const char* name = "murmur.log") const {
+        return access((dir_ + "/" + name).c_str(), F_OK) == 0;
+    }
 
     // Sends words through a murmurcat process and waits for it to end.
     void Send(const std::string& words) { ASSERT_EQ(Finish(Spawn({Bin("murmurcat"), words})), 0); }
@@ -328,8 +335,9 @@ TEST_F(ConsoleTest, LogLinesWithAndWithoutTimeStamps) {
     EXPECT_EQ(Profile("Timestamp"), "1");
     SendAndShow("stamped");
     std::string log = Log();
-    std::regex shape("plain\r\n[ 0-9][0-9](Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[0-9]{2} "
-                     "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] stamped\r\n");
+    std::regex shape(
+        "plain\r\n[ 0-9][0-9](Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[0-9]{2} "
+        "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] stamped\r\n");
     EXPECT_TRUE(std::regex_match(log, shape)) << log;
     EXPECT_EQ(log.size(), std::string("plain\r\n").size() + 17 + std::string("stamped\r\n").size());
 
@@ -361,9 +369,7 @@ TEST_F(ConsoleTest, LogLinesWithAndWithoutTimeStamps) {
 TEST_F(ConsoleTest, LoggingStoredOnAppendsToTheSameFile) {
     PrfWriteProfileString(HINI_USERPROFILE, "Murmur32", "Logging", "1");
     PrfWriteProfileString(HINI_USERPROFILE, "Murmur32", "LogFileName", "C:\\KEEP.LOG");
-    {
-        std::ofstream(dir_ + "/KEEP.LOG", std::ios::binary) << "earlier\r\n";
-    }
+    { std::ofstream(dir_ + "/KEEP.LOG", std::ios::binary) << "earlier\r\n"; }
     Start();
     EXPECT_TRUE(WinIsMenuItemChecked(Menu(), IDM_LOGGING));
     SendAndShow("later");
@@ -376,8 +382,9 @@ TEST_F(ConsoleTest, LogOpenFailureIsReportedAndLoggingStaysOff) {
     Command(IDM_LOGGING);
     ASSERT_TRUE(Pump([&] { return !gBoxes.empty(); }));
     EXPECT_EQ(gBoxes[0].title, "Logging not started...");
-    EXPECT_NE(gBoxes[0].text.find("(from DosOpen) in opening the log file 'C:\\missing\\dir\\x.log'"),
-              std::string::npos)
+    EXPECT_NE(
+        gBoxes[0].text.find("(from DosOpen) in opening the log file 'C:\\missing\\dir\\x.log'"),
+        std::string::npos)
         << gBoxes[0].text;
     EXPECT_FALSE(WinIsMenuItemChecked(Menu(), IDM_LOGGING));
 }
@@ -437,7 +444,8 @@ TEST_F(ConsoleTest, StoredPositionIsUsedOnlyWhenValid) {
         }));
         LONG line = LONGFROMMR(WinSendMsg(Paper(), LM_QUERYITEMHEIGHT, MPVOID, MPVOID));
         if (r.used) {
-            // The frame may shed less than a line so that only whole lines show; its top edge stays.
+            // The frame may shed less than a line so that only whole lines show; its top edge
+            // stays.
             EXPECT_EQ(swp.x, 10) << r.position;
             EXPECT_EQ(swp.cx, 400);
             EXPECT_EQ(swp.y + swp.cy, 320);
@@ -458,7 +466,8 @@ TEST_F(ConsoleTest, PlacementIsSavedOnRequestAndOnCloseAndMaxIsRestored) {
     WinQueryWindowPos(frame_, &swp);
     EXPECT_EQ(Profile("WinState"), "RESTORE");
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%i %i %i %i", int(swp.x), int(swp.y), int(swp.cx), int(swp.cy));
+    std::snprintf(expected, sizeof expected, "%i %i %i %i", int(swp.x), int(swp.y), int(swp.cx),
+                  int(swp.cy));
     EXPECT_EQ(Profile("Position"), expected);
 
     WinSetWindowPos(frame_, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
@@ -493,7 +502,8 @@ TEST_F(ConsoleTest, SelfTestWritesThroughTheClientCallAndReportsChosenLines) {
         ASSERT_TRUE(WinTestKey(Paper(), VK_NEWLINE, 0, 0));
         ASSERT_TRUE(Pump([&] { return Count() == 3 + round; }));
         EXPECT_EQ(Lines().back(), "Murmur: line 2 selected");
-        EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(Paper(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID))),
+        EXPECT_EQ(SHORT(SHORT1FROMMR(
+                      WinSendMsg(Paper(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID))),
                   LIT_NONE);
         if (round == 0)
             EXPECT_EQ(Frequencies(), (std::vector<ULONG>{kWarning, kNote, kWarning}));

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -30,7 +30,7 @@ struct Line {
 };
 
 class Recorder : public ReaderEvents {
-public:
+  public:
     Reader* reader = nullptr;
     std::mutex m;
     std::condition_variable cv;
@@ -38,8 +38,12 @@ public:
     std::vector<Line> lines;
     std::vector<std::string> logged;
 
-    void QueueReady() override { Set([&] { ready = true; }); }
-    void QueueInUse() override { Set([&] { inUse = true; }); }
+    void QueueReady() override {
+        Set([&] { ready = true; });
+    }
+    void QueueInUse() override {
+        Set([&] { inUse = true; });
+    }
     void QueueError(APIRET) override {}
     void ReadError(APIRET) override {}
     void NewLine(const char* text, int length, bool bell, ULONG) override {
@@ -67,7 +71,7 @@ public:
 };
 
 class ReaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/murmur-test-XXXXXX";
         dir_ = mkdtemp(tmpl);
@@ -99,9 +103,9 @@ TEST_F(ReaderTest, LinesFromManyProcessesAndThreadsArriveWholeAndInOrder) {
     std::vector<pid_t> children;
     std::vector<int> outputs(kProcesses);
     for (int p = 0; p < kProcesses; ++p)
-        children.push_back(Spawn({Bin("murmur_flood"), std::to_string(kThreads),
-                                  std::to_string(kLines), "60"},
-                                 {.output = &outputs[p]}));
+        children.push_back(
+            Spawn({Bin("murmur_flood"), std::to_string(kThreads), std::to_string(kLines), "60"},
+                  {.output = &outputs[p]}));
     for (int p = 0; p < kProcesses; ++p) {
         char held[32] = {};
         EXPECT_GT(read(outputs[p], held, sizeof held - 1), 0);

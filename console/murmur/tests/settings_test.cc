@@ -14,12 +14,20 @@ TEST(Settings, StoredPositionIsValidatedWhole) {
         const char* text;
         bool valid;
     } rows[] = {
-        {"10 20 400 300", true},  {"  10 20 400 300", true}, {"+10 -20 400 300", true},
-        {"10 20 400", false},     {"10 20 40000 300", false}, {"10 20 400 300 5", false},
-        {"10 20 4x0 300", false}, {"- 20 400 300", false},   {"1234567890 1 1 1", false},
-        {"31999 -31999 1 1", true}, {"", false},
+        {"10 20 400 300", true},
+        {"  10 20 400 300", true},
+        {"+10 -20 400 300", true},
+        {"10 20 400", false},
+        {"10 20 40000 300", false},
+        {"10 20 400 300 5", false},
+        {"10 20 4x0 300", false},
+        {"- 20 400 300", false},
+        {"1234567890 1 1 1", false},
+        {"31999 -31999 1 1", true},
+        {"", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(ParsePosition(row.text).has_value(), row.valid) << row.text;
+    for (const Row& row : rows)
+        EXPECT_EQ(ParsePosition(row.text).has_value(), row.valid) << row.text;
     auto p = ParsePosition("10 20 400 300");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->x, 10);

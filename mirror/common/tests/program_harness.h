@@ -48,7 +48,7 @@ inline void age(const fs::path& p, long offsetSeconds) {
 }
 
 inline std::time_t mtime(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mtime;
 }
@@ -64,13 +64,13 @@ inline void setAttribByte(const fs::path& p, unsigned char b) {
 }
 
 inline bool readOnly(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return (st.st_mode & S_IWUSR) == 0;
 }
 
 class Drives : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qvtest-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -96,11 +96,10 @@ protected:
                const std::string& input = "") {
         spit(root / "in.txt", input);
         const std::string cmd = "cd '" + cwd.string() + "' && env -u DPATH TESSARO_DRIVE_S='" +
-                                src.string() + "' TESSARO_DRIVE_T='" + tgt.string() + "' " +
-                                extra + " '" + TESSARO_BIN_DIR + "/" + program + "' " + args +
-                                " <'" + (root / "in.txt").string() + "' >'" +
-                                (root / "out.txt").string() + "' 2>'" +
-                                (root / "err.txt").string() + "'";
+                                src.string() + "' TESSARO_DRIVE_T='" + tgt.string() + "' " + extra +
+                                " '" + TESSARO_BIN_DIR + "/" + program + "' " + args + " <'" +
+                                (root / "in.txt").string() + "' >'" + (root / "out.txt").string() +
+                                "' 2>'" + (root / "err.txt").string() + "'";
         const int status = std::system(cmd.c_str());
         Result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -160,18 +160,18 @@ TEST_F(QvMirror, ListRules) {
     };
     const Row rows[] = {
         {"plain.txt", true},
-        {"junk.tmp", false},               // SKIPFILE
-        {"keep.tmp", true},                // INCLUDEFILE beats SKIPFILE
-        {"new.lck", false},                // PROTECTFILE is not created
-        {"held.lck", true},                // nor moved
-        {"Skipped/new.txt", false},        // skipped directory: nothing new ...
-        {"Skipped/keep.tmp", true},        // ... except INCLUDEFILE matches
-        {"Skipped/gone.txt", false},       // but vanished files still go
-        {"Skipped/Inner/deep.txt", false}, // the skip reaches below
-        {"All/junk.tmp", true},            // INCLUDEDIR copies everything
+        {"junk.tmp", false},                // SKIPFILE
+        {"keep.tmp", true},                 // INCLUDEFILE beats SKIPFILE
+        {"new.lck", false},                 // PROTECTFILE is not created
+        {"held.lck", true},                 // nor moved
+        {"Skipped/new.txt", false},         // skipped directory: nothing new ...
+        {"Skipped/keep.tmp", true},         // ... except INCLUDEFILE matches
+        {"Skipped/gone.txt", false},        // but vanished files still go
+        {"Skipped/Inner/deep.txt", false},  // the skip reaches below
+        {"All/junk.tmp", true},             // INCLUDEDIR copies everything
         {"All/new.lck", true},
         {"All/held.lck", true},
-        {"Private/secret.txt", false},     // PROTECTDIR is left alone
+        {"Private/secret.txt", false},  // PROTECTDIR is left alone
         {"Private/mine.txt", true},
         {"WASTEBIN/gone.txt", true},
     };
@@ -248,14 +248,16 @@ TEST_F(QvMirror, SourceFileReplacingATargetDirectoryReportsAndConverges) {
 TEST_F(QvMirror, NestedDrivesNeverMirrorIntoThemselves) {
     spit(src / "a.txt", "a");
     fs::create_directories(src / "backup");
-    const Result r = run("qvmirror", "S: T:", "TESSARO_DRIVE_T='" + (src / "backup").string() + "'");
+    const Result r =
+        run("qvmirror", "S: T:", "TESSARO_DRIVE_T='" + (src / "backup").string() + "'");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(src / "backup" / "a.txt"));
     EXPECT_FALSE(fs::exists(src / "backup" / "backup"));
 
     // The source inside the target: its files are not moved to the wastebin.
-    const Result back = run("qvmirror", "S: T:", "TESSARO_DRIVE_S='" + (src / "backup").string() +
-                                                     "' TESSARO_DRIVE_T='" + src.string() + "'");
+    const Result back = run("qvmirror", "S: T:",
+                            "TESSARO_DRIVE_S='" + (src / "backup").string() +
+                                "' TESSARO_DRIVE_T='" + src.string() + "'");
     ASSERT_EQ(back.code, 0) << back.err;
     EXPECT_TRUE(fs::exists(src / "backup" / "a.txt"));
     EXPECT_EQ(back.out.find("Moving"), std::string::npos) << back.out;

@@ -22,11 +22,14 @@ TEST_F(QvFrontEnd, StopsWithMessageAndExitCode) {
         {"S:", "", 5, "QV_0005E: Usage:  qv sourcedrive: targetdrive: [@filename.pro]\n"},
         {"/V S: T:", "", 2, "QV_0002E: Abort:  Invalid drive name /V\n"},
         {"S T:", "", 2, "QV_0002E: Abort:  Invalid drive name S\n"},
-        {"S: T: qv.pro", "", 4, "QV_0004E: Abort:  Invalid profile name: qv.pro  Expecting @qv.pro.\n"},
-        {"S: T: @qv.txt", "", 4, "QV_0004E: Abort:  Invalid profile name: @qv.txt  Expecting @qv.pro.\n"},
+        {"S: T: qv.pro", "", 4,
+         "QV_0004E: Abort:  Invalid profile name: qv.pro  Expecting @qv.pro.\n"},
+        {"S: T: @qv.txt", "", 4,
+         "QV_0004E: Abort:  Invalid profile name: @qv.txt  Expecting @qv.pro.\n"},
         {"S: T: @none.pro", "", 21,
          "QV_0021E: Abort: Cannot find DPATH environment variable. RC=203\n"},
-        {"S: T: @none.pro", "DPATH=/nonexistent", 22, "QV_0022E: Abort: Cannot open profile: none.pro\n"},
+        {"S: T: @none.pro", "DPATH=/nonexistent", 22,
+         "QV_0022E: Abort: Cannot open profile: none.pro\n"},
         {"S: Q:", "", 7, "QV_0007E: Abort:  Drive Q: not attached.  RC=15\n"},
         {"S: T: /X", "TESSARO_DRIVE_S=/nonexistent", 7, nullptr},
     };
@@ -41,7 +44,8 @@ TEST_F(QvFrontEnd, StopsWithMessageAndExitCode) {
     }
     // The unknown switch is reported and ignored before the drive check stops the run.
     const Result r = run("qvstat", "S: T: /X", "TESSARO_DRIVE_S=/nonexistent");
-    EXPECT_EQ(r.err.substr(0, 63), "QV_0008E: Ignored: Invalid option /X specified on command line\n");
+    EXPECT_EQ(r.err.substr(0, 63),
+              "QV_0008E: Ignored: Invalid option /X specified on command line\n");
 }
 
 TEST_F(QvFrontEnd, ProfileAlongDpathAndItsErrorsWithLineNumbers) {

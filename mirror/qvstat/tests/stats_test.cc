@@ -72,7 +72,8 @@ TEST(QvStatistics, CountsAndEchoes) {
 
 TEST(QvStatistics, QuietAndVerbose) {
     const std::string quiet = run(kRun, false, true);
-    EXPECT_EQ(quiet.substr(0, 22), "\n\nBackup Statistics :\n");  // "Target" still adds its empty line
+    EXPECT_EQ(quiet.substr(0, 22),
+              "\n\nBackup Statistics :\n");  // "Target" still adds its empty line
 
     const std::string verbose = run(kRun, true, false);
     EXPECT_NE(verbose.find("Searching S:\\\n"), std::string::npos);

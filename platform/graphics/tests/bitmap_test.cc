@@ -18,7 +18,9 @@ std::vector<BYTE> row24(const std::vector<ULONG>& rgb) {
     return out;
 }
 
-ULONG rgbOf(const RGB2& e) { return (ULONG(e.bRed) << 16) | (ULONG(e.bGreen) << 8) | e.bBlue; }
+ULONG rgbOf(const RGB2& e) {
+    return (ULONG(e.bRed) << 16) | (ULONG(e.bGreen) << 8) | e.bBlue;
+}
 
 TEST(Bitmap, RoundTripAtEveryBitCount) {
     for (USHORT bits : {1, 2, 4, 8, 24}) {
@@ -48,9 +50,8 @@ TEST(Bitmap, ConversionsMapKnownColours) {
         ULONG rgb;
         ULONG at1, at4;
     } rows[] = {
-        {0x000000, 0, 0},   {0xFFFFFF, 1, 15}, {0xFF0000, 0, 12}, {0x0000FF, 0, 9},
-        {0x808080, 1, 8},   {0xCCCCCC, 1, 7},  {0x008000, 0, 2},  {0xF0F010, 1, 14},
-        {0x101080, 0, 1},   {0x7F0000, 0, 4},
+        {0x000000, 0, 0}, {0xFFFFFF, 1, 15}, {0xFF0000, 0, 12}, {0x0000FF, 0, 9}, {0x808080, 1, 8},
+        {0xCCCCCC, 1, 7}, {0x008000, 0, 2},  {0xF0F010, 1, 14}, {0x101080, 0, 1}, {0x7F0000, 0, 4},
     };
     std::vector<ULONG> pels;
     for (const Row& r : rows) pels.push_back(r.rgb);
@@ -77,13 +78,15 @@ TEST(Bitmap, ConversionsMapKnownColours) {
     auto i8 = bitmapInfo(8);
     std::vector<BYTE> out8(BitmapLineBytes(8, cx));
     ASSERT_EQ(GpiQueryBitmapBits(m.hps, 0, 1, out8.data(), i8.get()), 1);
-    for (ULONG x : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) EXPECT_EQ(rgbOf(i8->argbColor[out8[x]]), rows[x].rgb);
+    for (ULONG x : {0u, 1u, 2u, 3u, 4u, 5u, 6u})
+        EXPECT_EQ(rgbOf(i8->argbColor[out8[x]]), rows[x].rgb);
 }
 
 TEST(Bitmap, OwnTableReturnedAndKeptOnSetAtOtherCount) {
     // A 4-bit bitmap with a table of its own: 8-bit bits map to its nearest entries.
     auto own = bitmapInfo(4);
-    for (int e = 0; e < 16; ++e) own->argbColor[e] = RGB2{BYTE(e * 16), BYTE(e * 16), BYTE(e * 16), 0};
+    for (int e = 0; e < 16; ++e)
+        own->argbColor[e] = RGB2{BYTE(e * 16), BYTE(e * 16), BYTE(e * 16), 0};
     BITMAPINFOHEADER2 h = bitmapHeader(4, 1, 4);
     testApp();
     HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);

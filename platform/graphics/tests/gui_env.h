@@ -2,9 +2,9 @@
 // whole binary (text needs fonts), bitmap headers and memory spaces.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <memory>
-#include <gtest/gtest.h>
 
 #include "platform/graphics/gpi.h"
 

@@ -24,8 +24,8 @@ void drawPicture(HPS hps, HBITMAP block) {
 HBITMAP makeBlock() {
     BITMAPINFOHEADER2 h = bitmapHeader(3, 2, 24);
     auto info = bitmapInfo(24);
-    const BYTE bits[24] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                           255, 255, 0, 0, 255, 255, 255, 0, 255, 0, 0, 0};
+    const BYTE bits[24] = {0,   0,   255, 0, 255, 0,   255, 0, 0,   0, 0, 0,
+                           255, 255, 0,   0, 255, 255, 255, 0, 255, 0, 0, 0};
     return GpiCreateBitmap(NULLHANDLE, &h, CBM_INIT, bits, info.get());
 }
 
@@ -46,8 +46,16 @@ std::vector<LONG> pels(MemorySpace& m) {
     return out;
 }
 
-const LONG kPlayOptions[10] = {0, LT_NOMODIFY, 0, LC_LOADDISC, RES_NORESET, SUP_NOSUPPRESS,
-                               CTAB_REPLACE, CREA_NOREALIZE, DDEF_LOADDISC, 0};
+const LONG kPlayOptions[10] = {0,
+                               LT_NOMODIFY,
+                               0,
+                               LC_LOADDISC,
+                               RES_NORESET,
+                               SUP_NOSUPPRESS,
+                               CTAB_REPLACE,
+                               CREA_NOREALIZE,
+                               DDEF_LOADDISC,
+                               0};
 
 TEST(Metafile, PlayedPictureEqualsDirectDrawing) {
     testApp();
@@ -68,7 +76,8 @@ TEST(Metafile, PlayedPictureEqualsDirectDrawing) {
     GpiErase(played.hps);
     LONG segments = 0;
     char desc[256] = {};
-    ASSERT_EQ(GpiPlayMetaFile(played.hps, hmf, 10, kPlayOptions, &segments, sizeof desc, desc), GPI_OK);
+    ASSERT_EQ(GpiPlayMetaFile(played.hps, hmf, 10, kPlayOptions, &segments, sizeof desc, desc),
+              GPI_OK);
     EXPECT_EQ(pels(direct), pels(played));
     EXPECT_EQ(pels(played)[5 * 20 + 4], 0xFF0000) << "bottom row of the block";
     EXPECT_EQ(pels(played)[6 * 20 + 4], 0x00FFFF) << "top row of the block";
@@ -77,7 +86,8 @@ TEST(Metafile, PlayedPictureEqualsDirectDrawing) {
     HDC empty = DevOpenDC(0, OD_METAFILE, "*", 0, nullptr, NULLHANDLE);
     HMF copy = DevCloseDC(empty);
     for (LONG off = 0; off < length; off += 100)
-        ASSERT_TRUE(GpiSetMetaFileBits(copy, off, std::min<LONG>(100, length - off), bytes.data() + off));
+        ASSERT_TRUE(
+            GpiSetMetaFileBits(copy, off, std::min<LONG>(100, length - off), bytes.data() + off));
     MemorySpace again(20, 16, 24);
     GpiErase(again.hps);
     ASSERT_EQ(GpiPlayMetaFile(again.hps, copy, 10, kPlayOptions, &segments, 0, nullptr), GPI_OK);

@@ -29,7 +29,8 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-DEVOPENSTRUC openData(PCSZ address, PCSZ type, const DRIVDATA* drv = nullptr, PCSZ params = nullptr) {
+DEVOPENSTRUC openData(PCSZ address, PCSZ type, const DRIVDATA* drv = nullptr,
+                      PCSZ params = nullptr) {
     DEVOPENSTRUC d{};
     d.pszLogAddress = address;
     d.pszDriverName = "CUPS";
@@ -99,7 +100,8 @@ TEST(Print, DrawnJobToFileIsAValidPdf) {
     DevCloseDC(hdc);
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(slurp(out).substr(0, 5), "%PDF-");
-    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + out + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage '" + out + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "Ghostscript opens the output";
 }
 

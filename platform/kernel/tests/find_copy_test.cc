@@ -51,8 +51,8 @@ std::vector<std::string> findAll(const std::string& fileSpec, ULONG attr, ULONG 
     std::vector<char> buf(block * sizeof(FILEFINDBUF3));
     HDIR dir = HDIR_CREATE;
     ULONG count = block;
-    APIRET rc = DosFindFirst(fileSpec.c_str(), &dir, attr, buf.data(), static_cast<ULONG>(buf.size()),
-                             &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(fileSpec.c_str(), &dir, attr, buf.data(),
+                             static_cast<ULONG>(buf.size()), &count, FIL_STANDARD);
     if (first != nullptr) *first = rc;
     while (rc == NO_ERROR) {
         EXPECT_LE(count, block);
@@ -113,7 +113,8 @@ TEST(Find, PatternsAttributesAndBlocks) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(findAll(row.fileSpec, row.attr), row.expected) << row.fileSpec << " " << row.attr;
-        EXPECT_EQ(findAll(row.fileSpec, row.attr, 1), row.expected) << row.fileSpec << " one at a time";
+        EXPECT_EQ(findAll(row.fileSpec, row.attr, 1), row.expected)
+            << row.fileSpec << " one at a time";
     }
 
     // Sizes and attributes come with the entries; several per call, chained.

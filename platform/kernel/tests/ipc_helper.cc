@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
         if (APIRET rc = DosOpenQueue(&owner, &q, name); rc != NO_ERROR) return Fail("open", rc);
         int count = std::atoi(argv[4]);
         for (int i = 0; i < count; ++i) {
-            std::string text = std::string(argv[3]) + " " + std::to_string(i) + " " + std::to_string(owner);
-            if (APIRET rc = DosWriteQueue(q, static_cast<ULONG>(i), static_cast<ULONG>(text.size() + 1),
-                                          text.data(), 0);
+            std::string text =
+                std::string(argv[3]) + " " + std::to_string(i) + " " + std::to_string(owner);
+            if (APIRET rc = DosWriteQueue(q, static_cast<ULONG>(i),
+                                          static_cast<ULONG>(text.size() + 1), text.data(), 0);
                 rc != NO_ERROR) {
                 return Fail("write", rc);
             }
@@ -53,13 +54,15 @@ int main(int argc, char** argv) {
         Say("done");
         return 0;
     }
-    if (cmd == "give-many") {  // NAME TAG COUNT: COUNT giveable blocks "TAG i owner", each freed once written
+    if (cmd == "give-many") {  // NAME TAG COUNT: COUNT giveable blocks "TAG i owner", each freed
+                               // once written
         PID owner = 0;
         HQUEUE q;
         if (APIRET rc = DosOpenQueue(&owner, &q, name); rc != NO_ERROR) return Fail("open", rc);
         int count = std::atoi(argv[4]);
         for (int i = 0; i < count; ++i) {
-            std::string text = std::string(argv[3]) + " " + std::to_string(i) + " " + std::to_string(owner);
+            std::string text =
+                std::string(argv[3]) + " " + std::to_string(i) + " " + std::to_string(owner);
             PVOID p;
             if (APIRET rc = DosAllocSharedMem(&p, nullptr, static_cast<ULONG>(text.size() + 1),
                                               PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_GIVEABLE)) {
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
             }
             std::memcpy(p, text.c_str(), text.size() + 1);
             if (APIRET rc = DosGiveSharedMem(p, owner, PAG_READ)) return Fail("give", rc);
-            if (APIRET rc = DosWriteQueue(q, static_cast<ULONG>(i), static_cast<ULONG>(text.size() + 1), p, 0)) {
+            if (APIRET rc = DosWriteQueue(q, static_cast<ULONG>(i),
+                                          static_cast<ULONG>(text.size() + 1), p, 0)) {
                 return Fail("write", rc);
             }
             if (APIRET rc = DosFreeMem(p)) return Fail("free", rc);
@@ -76,7 +80,8 @@ int main(int argc, char** argv) {
         Say("done");
         return 0;
     }
-    if (cmd == "write-until-error") {  // NAME: writes until a write fails; prints its status and count
+    if (cmd ==
+        "write-until-error") {  // NAME: writes until a write fails; prints its status and count
         PID owner = 0;
         HQUEUE q;
         if (APIRET rc = DosOpenQueue(&owner, &q, name); rc != NO_ERROR) return Fail("open", rc);
@@ -121,9 +126,12 @@ int main(int argc, char** argv) {
         HQUEUE q;
         SEL sel;
         HSEM s;
-        if (APIRET rc = DosCreateQueue(&q, QUE_FIFO, ("\\QUEUES\\" + n).c_str())) return Fail("queue", rc);
-        if (APIRET rc = DosAllocShrSeg(0, ("\\SHAREMEM\\" + n).c_str(), &sel)) return Fail("seg", rc);
-        if (APIRET rc = DosCreateSem(CSEM_NOEXCLUSIVE, &s, ("\\SEM\\" + n).c_str())) return Fail("sem", rc);
+        if (APIRET rc = DosCreateQueue(&q, QUE_FIFO, ("\\QUEUES\\" + n).c_str()))
+            return Fail("queue", rc);
+        if (APIRET rc = DosAllocShrSeg(0, ("\\SHAREMEM\\" + n).c_str(), &sel))
+            return Fail("seg", rc);
+        if (APIRET rc = DosCreateSem(CSEM_NOEXCLUSIVE, &s, ("\\SEM\\" + n).c_str()))
+            return Fail("sem", rc);
         HoldForever();
     }
     if (cmd == "hold-segment") {  // NAME TEXT: creates the segment with TEXT at offset 0
@@ -144,7 +152,8 @@ int main(int argc, char** argv) {
         HMTX m;
         if (APIRET rc = DosOpenSem(&s, ("\\SEM\\" + n).c_str())) return Fail("opensem", rc);
         if (APIRET rc = DosSemRequest(s, -1)) return Fail("request", rc);
-        if (APIRET rc = DosOpenMutexSem(("\\SEM32\\" + n).c_str(), &m)) return Fail("openmutex", rc);
+        if (APIRET rc = DosOpenMutexSem(("\\SEM32\\" + n).c_str(), &m))
+            return Fail("openmutex", rc);
         if (APIRET rc = DosRequestMutexSem(m, SEM_INDEFINITE_WAIT)) return Fail("requestmutex", rc);
         HoldForever();
     }
@@ -153,7 +162,8 @@ int main(int argc, char** argv) {
         if (APIRET rc = DosGetShrSeg(name, &sel)) return Fail("get", rc);
         USHORT off;
         std::string text = argv[3];
-        if (APIRET rc = DosSubAlloc(sel, &off, static_cast<USHORT>(text.size() + 1))) return Fail("alloc", rc);
+        if (APIRET rc = DosSubAlloc(sel, &off, static_cast<USHORT>(text.size() + 1)))
+            return Fail("alloc", rc);
         char* p = static_cast<char*>(DosSelToPtr(sel, off));
         std::memcpy(p, text.c_str(), text.size() + 1);
         if (argc > 4) {  // and send the block's address through a queue
@@ -173,7 +183,8 @@ int main(int argc, char** argv) {
     if (cmd == "token-read") {  // NAME TOKEN: opens the segment, prints the text at TOKEN
         SEL sel;
         if (APIRET rc = DosGetShrSeg(name, &sel)) return Fail("get", rc);
-        auto* p = static_cast<const char*>(DosTokenToPtr(static_cast<ULONG>(std::strtoul(argv[3], nullptr, 16))));
+        auto* p = static_cast<const char*>(
+            DosTokenToPtr(static_cast<ULONG>(std::strtoul(argv[3], nullptr, 16))));
         Say(p == nullptr ? "(null)" : p);
         return DosFreeSeg(sel) == NO_ERROR ? 0 : 1;
     }
@@ -204,7 +215,8 @@ int main(int argc, char** argv) {
         std::memcpy(p, text.c_str(), text.size() + 1);
         if (APIRET rc = DosGiveSharedMem(p, owner, PAG_READ)) return Fail("give", rc);
         LONG len = -static_cast<LONG>(text.size() + 1);  // a negative length, as for a bell line
-        if (APIRET rc = DosWriteQueue(q, 42, static_cast<ULONG>(len), p, 0)) return Fail("write", rc);
+        if (APIRET rc = DosWriteQueue(q, 42, static_cast<ULONG>(len), p, 0))
+            return Fail("write", rc);
         APIRET freed = DosFreeMem(p);
         APIRET again = DosFreeMem(p);
         DosCloseQueue(q);

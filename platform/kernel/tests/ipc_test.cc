@@ -19,7 +19,7 @@
 namespace {
 
 class Ipc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tessaro-ipc-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -32,8 +32,15 @@ protected:
 
 TEST_F(Ipc, BadNamesGiveTheInvalidNameErrors) {
     const std::string longName = "\\QUEUES\\" + std::string(300, 'A');
-    const char* bad[] = {"", "QUEUES\\X", "\\QUEUES\\", "\\QUEUES\\A\\\\B", "\\QUEUES\\A\\",
-                         "\\QUEUES\\A*B", "\\QUEUES\\A\x01", "\\QUEUESX", longName.c_str()};
+    const char* bad[] = {"",
+                         "QUEUES\\X",
+                         "\\QUEUES\\",
+                         "\\QUEUES\\A\\\\B",
+                         "\\QUEUES\\A\\",
+                         "\\QUEUES\\A*B",
+                         "\\QUEUES\\A\x01",
+                         "\\QUEUESX",
+                         longName.c_str()};
     for (const char* name : bad) {
         HQUEUE q;
         PID pid;
@@ -90,7 +97,8 @@ TEST_F(Ipc, UnknownHandlesAndBadSizesAreRefused) {
     ULONG len, n;
     PVOID data;
     EXPECT_EQ(DosWriteQueue(bogus, 0, 0, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
-    EXPECT_EQ(DosReadQueue(bogus, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
+    EXPECT_EQ(DosReadQueue(bogus, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0),
+              ERROR_QUE_INVALID_HANDLE);
     EXPECT_EQ(DosQueryQueue(bogus, &n), ERROR_QUE_INVALID_HANDLE);
     EXPECT_EQ(DosPurgeQueue(bogus), ERROR_QUE_INVALID_HANDLE);
     EXPECT_EQ(DosCloseQueue(bogus), ERROR_QUE_INVALID_HANDLE);
@@ -156,18 +164,21 @@ TEST_F(Ipc, QueueOrdersPeeksAndPurges) {
     for (const Row& r : rows) {
         HQUEUE q;
         ASSERT_EQ(DosCreateQueue(&q, r.order, "\\QUEUES\\ORDER"), NO_ERROR);
-        for (ULONG i = 0; i < 4; ++i) ASSERT_EQ(DosWriteQueue(q, i, 0, nullptr, r.priorities[i]), NO_ERROR);
+        for (ULONG i = 0; i < 4; ++i)
+            ASSERT_EQ(DosWriteQueue(q, i, 0, nullptr, r.priorities[i]), NO_ERROR);
         REQUESTDATA req;
         ULONG len, count;
         PVOID data;
         BYTE prio;
         ULONG element = 0;
         for (ULONG i = 0; i < 4; ++i) {  // peeking walks the queue without taking
-            ASSERT_EQ(DosPeekQueue(q, &req, &len, &data, &element, DCWW_NOWAIT, &prio, 0), NO_ERROR);
+            ASSERT_EQ(DosPeekQueue(q, &req, &len, &data, &element, DCWW_NOWAIT, &prio, 0),
+                      NO_ERROR);
             EXPECT_EQ(req.ulData, r.expected[i]) << r.order;
             EXPECT_EQ(req.pid, static_cast<PID>(getpid()));
         }
-        EXPECT_EQ(DosPeekQueue(q, &req, &len, &data, &element, DCWW_NOWAIT, &prio, 0), ERROR_QUE_EMPTY);
+        EXPECT_EQ(DosPeekQueue(q, &req, &len, &data, &element, DCWW_NOWAIT, &prio, 0),
+                  ERROR_QUE_EMPTY);
         ASSERT_EQ(DosReadQueue(q, &req, &len, &data, element, DCWW_NOWAIT, &prio, 0), NO_ERROR);
         EXPECT_EQ(req.ulData, r.expected[3]);  // read by element code
         for (ULONG i = 0; i < 2; ++i) {
@@ -194,7 +205,8 @@ TEST_F(Ipc, OnlyTheOwnerReadsAndOpenersInTheOwnerProcessWrite) {
     REQUESTDATA req;
     ULONG len;
     PVOID data;
-    EXPECT_EQ(DosReadQueue(w, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0), ERROR_QUE_PROC_NOT_OWNED);
+    EXPECT_EQ(DosReadQueue(w, &req, &len, &data, 0, DCWW_NOWAIT, nullptr, 0),
+              ERROR_QUE_PROC_NOT_OWNED);
     EXPECT_EQ(DosPurgeQueue(w), ERROR_QUE_PROC_NOT_OWNED);
     ASSERT_EQ(DosReadQueue(q, &req, &len, &data, 0, DCWW_WAIT, nullptr, 0), NO_ERROR);
     EXPECT_EQ(data, text);  // within a process the address is passed as it is
@@ -244,7 +256,9 @@ TEST_F(Ipc, EventSemaphoresCountPostsAndWaitForAny) {
     TID tid;
     static HEV target;
     target = a;
-    ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) { DosPostEventSem(target); }, 0, 0, 8192), NO_ERROR);
+    ASSERT_EQ(DosCreateThread(
+                  &tid, [](ULONG_PTR) { DosPostEventSem(target); }, 0, 0, 8192),
+              NO_ERROR);
     EXPECT_EQ(DosWaitMuxWaitSem(mux, SEM_INDEFINITE_WAIT, &user), NO_ERROR);
     EXPECT_EQ(user, 10u);
     EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
@@ -297,9 +311,13 @@ TEST_F(Ipc, MutexSemaphoreIsRecursiveForItsOwner) {
     static std::atomic<APIRET> seen;
     shared = m;
     TID tid;
-    ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
-        seen = DosRequestMutexSem(shared, 0) * 1000 + DosReleaseMutexSem(shared);
-    }, 0, 0, 8192), NO_ERROR);
+    ASSERT_EQ(DosCreateThread(
+                  &tid,
+                  [](ULONG_PTR) {
+                      seen = DosRequestMutexSem(shared, 0) * 1000 + DosReleaseMutexSem(shared);
+                  },
+                  0, 0, 8192),
+              NO_ERROR);
     ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
     EXPECT_EQ(seen.load(), ERROR_TIMEOUT * 1000 + ERROR_NOT_OWNER);
     EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);
@@ -313,8 +331,14 @@ TEST_F(Ipc, ThreadsAreWaitedForByIdOrAny) {
     sum = 0;
     TID ids[3];
     for (ULONG i = 0; i < 3; ++i) {
-        ASSERT_EQ(DosCreateThread(&ids[i], [](ULONG_PTR v) { sum += static_cast<int>(v); DosExit(EXIT_THREAD, 0); },
-                                  i + 1, 0, 4096), NO_ERROR);
+        ASSERT_EQ(DosCreateThread(
+                      &ids[i],
+                      [](ULONG_PTR v) {
+                          sum += static_cast<int>(v);
+                          DosExit(EXIT_THREAD, 0);
+                      },
+                      i + 1, 0, 4096),
+                  NO_ERROR);
         EXPECT_GT(ids[i], 1u);
     }
     TID any = 0;

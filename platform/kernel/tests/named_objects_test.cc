@@ -34,7 +34,7 @@ namespace {
 
 // A child process running the helper, its standard output read line by line.
 class Child {
-public:
+  public:
     explicit Child(std::vector<std::string> args) {
         args.insert(args.begin(), std::string(TESSARO_BIN_DIR) + "/kernel_ipc_helper");
         int fds[2];
@@ -77,7 +77,7 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     FILE* out_ = nullptr;
 };
@@ -86,7 +86,8 @@ std::set<std::string> DirEntries(const std::string& path) {
     std::set<std::string> names;
     if (DIR* d = opendir(path.c_str())) {
         while (dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
         }
         closedir(d);
     }
@@ -112,7 +113,9 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-size_t OpenDescriptors() { return DirEntries("/proc/self/fd").size(); }
+size_t OpenDescriptors() {
+    return DirEntries("/proc/self/fd").size();
+}
 
 size_t ResidentKiB() {
     std::ifstream f("/proc/self/status");
@@ -137,7 +140,7 @@ Line ParseLine(const void* data) {
 }
 
 class NamedObjects : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tessaro-ipc-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -169,7 +172,8 @@ TEST_F(NamedObjects, QueueFromSeveralWritersArrivesInOrderWithOwnerPid) {
     {
         std::vector<std::unique_ptr<Child>> writers;
         for (const char* tag : {"a", "b", "c"}) {
-            writers.push_back(std::make_unique<Child>(std::vector<std::string>{"write-queue", "\\QUEUES\\Order", tag, "200"}));
+            writers.push_back(std::make_unique<Child>(
+                std::vector<std::string>{"write-queue", "\\QUEUES\\Order", tag, "200"}));
             tags[writers.back()->pid()] = tag;
         }
         for (auto& w : writers) {
@@ -327,17 +331,22 @@ TEST_F(NamedObjects, WritesFailOnceTheOwnerHasClosedOrGone) {
         written = 0;
         failed = NO_ERROR;
         TID tid;
-        ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
-            std::vector<char> big(60000, 'x');
-            for (;;) {
-                APIRET rc = DosWriteQueue(target, 0, static_cast<ULONG>(big.size()), big.data(), 0);
-                if (rc != NO_ERROR) {
-                    failed = rc;
-                    return;
-                }
-                ++written;
-            }
-        }, 0, 0, 65536), NO_ERROR);
+        ASSERT_EQ(DosCreateThread(
+                      &tid,
+                      [](ULONG_PTR) {
+                          std::vector<char> big(60000, 'x');
+                          for (;;) {
+                              APIRET rc = DosWriteQueue(target, 0, static_cast<ULONG>(big.size()),
+                                                        big.data(), 0);
+                              if (rc != NO_ERROR) {
+                                  failed = rc;
+                                  return;
+                              }
+                              ++written;
+                          }
+                      },
+                      0, 0, 65536),
+                  NO_ERROR);
         while (written < 4) usleep(1000);  // the ring holds about four: the next ones wait
         owner.KillHard();
         ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
@@ -405,7 +414,8 @@ TEST_F(NamedObjects, DuplicateNamesAreRefusedInAnyCase) {
     HEV ev;
     ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, rows[0].created), NO_ERROR);
     ASSERT_EQ(DosAllocShrSeg(100, rows[1].created, &sel), NO_ERROR);
-    ASSERT_EQ(DosAllocSharedMem(&mem, rows[2].created, 100, PAG_READ | PAG_WRITE | PAG_COMMIT), NO_ERROR);
+    ASSERT_EQ(DosAllocSharedMem(&mem, rows[2].created, 100, PAG_READ | PAG_WRITE | PAG_COMMIT),
+              NO_ERROR);
     ASSERT_EQ(DosCreateSem(CSEM_NOEXCLUSIVE, &sem, rows[3].created), NO_ERROR);
     ASSERT_EQ(DosCreateEventSem(rows[4].created, &ev, DC_SEM_SHARED, FALSE), NO_ERROR);
     for (const Row& r : rows) {
@@ -525,8 +535,8 @@ TEST_F(NamedObjects, ProcessesSubAllocateInOneSegmentAtOnce) {
     const char tags[] = "wxyz";
     std::vector<std::unique_ptr<Child>> kids;
     for (int i = 0; i < 4; ++i) {
-        kids.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"sub-stress", "\\SHAREMEM\\POOL", std::string(1, tags[i]), "500"}));
+        kids.push_back(std::make_unique<Child>(std::vector<std::string>{
+            "sub-stress", "\\SHAREMEM\\POOL", std::string(1, tags[i]), "500"}));
     }
     std::set<unsigned> offsets;
     auto* seg = static_cast<unsigned char*>(DosSelToPtr(sel, 0));
@@ -554,7 +564,8 @@ TEST_F(NamedObjects, GiveableMemoryIsGivenAndFreedOnBothSides) {
     HQUEUE q;
     ASSERT_EQ(DosCreateQueue(&q, QUE_FIFO, "\\QUEUES\\MURMUR32"), NO_ERROR);
     Child client({"give", "\\QUEUES\\MURMUR32", "a line of text"});
-    EXPECT_EQ(client.Line(), std::to_string(NO_ERROR) + " " + std::to_string(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(client.Line(),
+              std::to_string(NO_ERROR) + " " + std::to_string(ERROR_INVALID_ADDRESS));
     EXPECT_EQ(client.Wait(), 0);  // the giver has gone: the block lives on with the element
     REQUESTDATA req;
     ULONG len;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -122,10 +122,8 @@ TEST(Teletype, EraseModes) {
         const char* seq;
         std::string row0, row1;
     } cases[] = {
-        {"\x1b[K", "AB        ", "GHIJ      "},
-        {"\x1b[1K", "   DEF    ", "GHIJ      "},
-        {"\x1b[2K", "          ", "GHIJ      "},
-        {"\x1b[J", "AB        ", "          "},
+        {"\x1b[K", "AB        ", "GHIJ      "},  {"\x1b[1K", "   DEF    ", "GHIJ      "},
+        {"\x1b[2K", "          ", "GHIJ      "}, {"\x1b[J", "AB        ", "          "},
         {"\x1b[1J", "   DEF    ", "GHIJ      "},
     };
     for (const Case& c : cases) {
@@ -225,7 +223,7 @@ TEST(Video, RendersBoxDrawingCharacters) {
 // A window as the window layer builds it: a device context for the widget, a
 // presentation space on it, and in the paint event a painter handed to that space.
 class VideoWindow : public QWidget {
-public:
+  public:
     HDC hdc = NULLHANDLE;
     HPS hps = NULLHANDLE;
     HVPS hvps = 0;
@@ -239,7 +237,7 @@ public:
         GpiDestroyWidgetDC(hdc);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         GpiSetPainterPS(hps, &p, width(), height());
@@ -258,7 +256,8 @@ TEST(Video, AssociatedWindowPaintsInItsPaintEvent) {
     LONG out[2 + 2 * 16] = {in};
     LONG count = sizeof out;
     ASSERT_EQ(DevEscape(w.hdc, DEVESC_QUERYVIOCELLSIZES, 0, nullptr, &count,
-                        reinterpret_cast<PBYTE>(out)), DEV_OK);
+                        reinterpret_cast<PBYTE>(out)),
+              DEV_OK);
     EXPECT_GE(out[1], 3) << "several fixed-pitch cell sizes";
     ASSERT_EQ(VioSetDeviceCellSize(SHORT(out[2 + 2 * 1 + 1]), SHORT(out[2 + 2 * 1]), s.hvps), 0);
     w.resize(VioPixelSize(s.hvps));
