@@ -51,14 +51,6 @@ struct NullClient : emu::Client {
 };
 
 int FuzzEmulation(std::uint16_t type, const std::uint8_t* data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_emulation";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
     if (size == 0) return 0;
     const std::size_t chunk = (data[0] & 7) + 1;
     const bool again = data[0] & 8;
@@ -83,3 +75,22 @@ int FuzzEmulation(std::uint16_t type, const std::uint8_t* data, std::size_t size
 }
 
 }  // namespace
+
+// The font library keeps caches it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
+
+// The application and the font tables (whose caches the font library never
+// frees) are set up once, before the runs whose leaks count.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static int argc = 1;
+    static char name[] = "fuzz_emulation";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QGuiApplication(argc, argv);
+    HVPS hvps = 0;
+    VioCreatePS(&hvps, emu::kRows, emu::kCols, 0, 1, 0);
+    VioDestroyPS(hvps);
+    return 0;
+}
