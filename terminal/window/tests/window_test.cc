@@ -1,0 +1,112 @@
+// The main window in-process, offscreen: connecting over an exec: line to a
+// small host that answers the logon script, and keys through the emulation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/kernel/threads.h"
+#include "platform/profile/profile.h"
+#include "platform/window/testing.h"
+#include "terminal/session/tests/session_support.h"
+#include "terminal/window/ids.h"
+#include "terminal/window/terminal_window.h"
+
+using namespace twy;
+
+namespace {
+
+const std::string kHost = (std::filesystem::path(__FILE__).parent_path() / "host.sh").string();
+
+class Window : public twytest::Isolated {
+  protected:
+    void SetUp() override {
+        Isolated::SetUp();
+        ::setenv("TESSARO_MSGBOX_ANSWER", "default", 1);
+        log_ = dir_ + "/host.log";
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "COM1",
+                              ("exec:" + kHost + " " + log_).c_str());
+        t.hab = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(t.hab, 0);
+        t.session = Session::Claim(0);
+        ASSERT_TRUE(t.session);
+        RegisterTerminalClass(t.hab);
+        ASSERT_TRUE(CreateTerminalWindow(t));
+        WinShowWindow(t.frame, TRUE);
+        t.session->port().dtrOffMs = 20;
+    }
+    void TearDown() override {
+        if (t.frame) WinDestroyWindow(t.frame);
+        if (t.session) t.session->stop();
+        WinDestroyMsgQueue(hmq_);
+        Isolated::TearDown();
+    }
+    // Runs the message loop until done() holds or seconds pass.
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 10) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        QMSG q;
+        while (std::chrono::steady_clock::now() < end) {
+            while (WinPeekMsg(t.hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(t.hab, &q);
+            WinTestProcessEvents();
+            if (done()) return true;
+            DosSleep(5);
+        }
+        return done();
+    }
+    std::string hostLog() {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void useProfile(USHORT type, const std::vector<std::string>& script) {
+        ProfileRecord r = ProfileRecord::Default();
+        r.setName("HOST");
+        r.setWord(PRO_TYPE, type);
+        r.setWord(PRO_SPEED, 134);
+        r.setScript(script);
+        t.session->profile().set(r);
+        WinPostMsg(t.client, UM_APPLYPROFILE, nullptr, nullptr);
+    }
+    Terminal t;
+    HMQ hmq_ = 0;
+    std::string log_;
+};
+
+TEST_F(Window, ConnectRunsTheLogonScriptAcrossRows) {
+    useProfile(TYPE_ANSI, {"ada\\r", "Password:", "secret\\r", ""});
+    ASSERT_TRUE(pumpUntil([&] { return hostLog().find("pass=secret") != std::string::npos; }))
+        << hostLog();
+    EXPECT_EQ(hostLog(), "user=ada\npass=secret\n");
+    ASSERT_TRUE(pumpUntil([&] { return ScreenText(t).find("Welcome") != std::string::npos; }));
+    char title[64] = {};
+    WinQueryWindowText(t.frame, sizeof title, title);
+    EXPECT_EQ(std::string(title), std::string("TALKWYN Using ") + t.session->letter() + ":HOST");
+    ASSERT_TRUE(pumpUntil([&] { return !t.scriptRunning.load() && !t.scriptDialog.load(); }));
+
+    // Keys go through the emulation's keyboard handler to the line.
+    WinTestKey(t.client, 0, 'x', 0);
+    WinTestKey(t.client, VK_NEWLINE, '\r', 0);
+    ASSERT_TRUE(pumpUntil([&] { return hostLog().find("line=x") != std::string::npos; }))
+        << hostLog();
+    EXPECT_TRUE(WinTestRenderToFile(t.frame, (dir_ + "/window.png").c_str()));
+}
+
+TEST_F(Window, OpenFailureShowsTheError) {
+    PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "COM1", "/nonexistent/tty");
+    std::string shown;
+    WinSetMessageBoxHook(
+        [](PCSZ text, PCSZ, ULONG, void* user) -> ULONG {
+            *static_cast<std::string*>(user) = text;
+            return MBID_OK;
+        },
+        &shown);
+    useProfile(TYPE_VT100, {});
+    ASSERT_TRUE(pumpUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, "Error 2 from DosOpen for Com Port");
+    WinSetMessageBoxHook(nullptr, nullptr);
+}
+
+}  // namespace
