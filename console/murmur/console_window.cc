@@ -65,7 +65,7 @@ struct Console {
     bool beepOnArrival = false;
     bool selfTest = false;
     bool selfTestBell = false;
-    bool snapping = false;    // a whole-line resize of the frame is under way
+    bool snapping = false;    // a whole-line resize of the frame is posted
     bool holding = false;     // the list's repainting waits for the next refresh
     bool stale = false;       // lines came since the last refresh
     bool refreshing = false;  // the refresh timer runs
@@ -290,7 +290,7 @@ void RefreshTick() {
 }
 
 // Sizes the list to the client; the list keeps whole lines, and the frame
-// follows it once (its top edge stays) so that no partial line shows.
+// follows it (its top edge stays) so that no partial line shows.
 void SizePaper(LONG cx, LONG cy) {
     Console& c = *gConsole;
     if (c.paper == 0) return;
@@ -300,19 +300,27 @@ void SizePaper(LONG cx, LONG cy) {
     LONG line =
         std::max<LONG>(1, LONGFROMMR(WinSendMsg(c.paper, LM_QUERYITEMHEIGHT, MPVOID, MPVOID)));
     c.visibleCount = std::max<LONG>(1, list.cy / line - 1);
-    LONG difference = cy - list.cy;
-    SWP frame;
-    WinQueryWindowPos(c.frame, &frame);
-    bool restored = !(frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE));
-    if (c.snapping) {
-        c.snapping = false;
-        return;
-    }
-    if (restored && cx != 0 && cy != 0 && difference != 0) {
+    if (cx != 0 && cy != 0 && cy != list.cy && !c.snapping) {
         c.snapping = true;
-        WinPostMsg(c.client, UM_RESIZEFRAME, MPFROM2SHORT(frame.x, frame.y + difference),
-                   MPFROM2SHORT(frame.cx, frame.cy - difference));
+        WinPostMsg(c.client, UM_RESIZEFRAME, MPVOID, MPVOID);
     }
+}
+
+// The whole-line snap, from the sizes as they are when it runs: a move and
+// size of the frame may have come since it was posted.
+void SnapFrame() {
+    Console& c = *gConsole;
+    c.snapping = false;
+    SWP frame, list;
+    RECTL client;
+    WinQueryWindowPos(c.frame, &frame);
+    if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return;
+    WinQueryWindowRect(c.client, &client);
+    WinQueryWindowPos(c.paper, &list);
+    LONG difference = client.yTop - list.cy;
+    if (client.xRight == 0 || client.yTop == 0 || difference == 0) return;
+    WinSetWindowPos(c.frame, 0, frame.x, frame.y + difference, frame.cx, frame.cy - difference,
+                    SWP_MOVE | SWP_SIZE);
 }
 
 void WriteOldLines() {
@@ -521,15 +529,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SIZE:
             SizePaper(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
             return nullptr;
-        case UM_RESIZEFRAME: {
-            SWP frame;
-            WinQueryWindowPos(c.frame, &frame);
-            if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE))
-                return nullptr;  // minimised or maximised since
-            WinSetWindowPos(c.frame, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)),
-                            SHORT1FROMMP(mp2), SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
+        case UM_RESIZEFRAME:
+            SnapFrame();
             return nullptr;
-        }
         case WM_PAINT: {
             HPS hps = WinBeginPaint(hwnd, 0, nullptr);
             if (hps) WinEndPaint(hps);
