@@ -95,9 +95,9 @@ int SendToConsole(const char* text, int32_t length) {
 // The table of lines under assembly: an entry belongs to one live thread and
 // is freed, its unfinished line sent, when the thread ends.
 struct Entry {
-    std::mutex m;
+    std::mutex m;  // guards line
     LineAssembly line;
-    bool used = false;
+    bool used = false;  // guarded by the table's m
 };
 
 struct Table {
@@ -114,9 +114,12 @@ Table& table() {
 // Sends the unfinished lines of the threads still running at exit. An entry
 // whose thread is inside a send is left to it.
 void FlushAll() {
-    for (Entry& e : table().entries) {
+    Table& t = table();
+    std::lock_guard used(t.m);
+    for (Entry& e : t.entries) {
+        if (!e.used) continue;
         std::unique_lock hold(e.m, std::try_to_lock);
-        if (hold.owns_lock() && e.used) FlushLine(e.line, SendToConsole);
+        if (hold.owns_lock()) FlushLine(e.line, SendToConsole);
     }
 }
 
@@ -125,8 +128,11 @@ struct ThreadEntry {
     bool told = false;  // this thread was told that the table is full
     ~ThreadEntry() {
         if (entry == nullptr) return;
-        std::lock_guard hold(entry->m);
-        FlushLine(entry->line, SendToConsole);
+        {
+            std::lock_guard hold(entry->m);
+            FlushLine(entry->line, SendToConsole);
+        }
+        std::lock_guard hold(table().m);
         entry->used = false;
     }
 };
