@@ -28,10 +28,12 @@
 // object (shared_object.h) and the bytes. A data address in shared memory
 // travels as its token and arrives as the reader's address of the same bytes;
 // any other address of another process travels as a copy of its bytes (at
-// most 64 KiB), which stays valid until the next read of the queue. An element
-// whose object the owner may not have mapped yet is a record of kind
-// kElementWithFds: its descriptors travel on the socket, in a packet that
-// names the record's ring position.
+// most 64 KiB), which stays valid until the next read of the queue. The first
+// element into an object on a connection is a record of kind kElementWithFds:
+// its descriptors travel on the socket, in a packet that names the record's
+// ring position. Later elements into the same object (while the writer holds
+// it) go without; an owner that has not mapped it asks the writer for it by
+// its selector.
 //
 // Socket packets: writer to owner "H" capacity u32 (the ring's memfd
 // attached), "W" (wake up), "D" position u64 (descriptors attached); owner to

@@ -664,6 +664,7 @@ TEST_F(ConsoleTest, NamedQueueInUseIsFatalHere) {
     kill(other, SIGKILL);
     Wait(other);
     // A killed console leaves no queue behind: a new one starts at once.
+    quit_ = false;
     Start(QueueChoice{"second", "SECOND", false});
 }
 
