@@ -275,7 +275,11 @@ class Walker {
                 }
                 continue;  // otherwise held: its source entry fails below
             }
-            if (QvFileListMatches(o_, PROTECTFILE, t.name)) continue;
+            // Protected by its name (the wastebin's place among them) whatever it is.
+            if (QvFileListMatches(o_, PROTECTFILE, t.name) ||
+                QvDirListHas(o_, PROTECTDIR, childRel(node.rel, t.name))) {
+                continue;
+            }
             if (!s || (s->entry.isDirectory() && !s->refused)) {
                 if (s) s->paired = false;
                 queueMove(*tgt, t);
