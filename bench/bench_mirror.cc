@@ -74,10 +74,12 @@ int main(int argc, char** argv) {
     const std::string env = "cd '" + work.string() + "' && TESSARO_DRIVE_S='" + src.string() +
                             "' TESSARO_DRIVE_T='" + ours.string() + "' ";
     const std::string mirror = env + "'" + bin + "/qvmirror' S: T: >/dev/null";
-    const std::string rsync = "rsync -a --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" + src.string() +
-                              "/' '" + theirs.string() + "/'";
-    const std::string rsyncFsync = "rsync -a --fsync --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" +
-                                   src.string() + "/' '" + synced.string() + "/'";
+    const std::string rsync =
+        "rsync -a --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" + src.string() +
+        "/' '" + theirs.string() + "/'";
+    const std::string rsyncFsync =
+        "rsync -a --fsync --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" +
+        src.string() + "/' '" + synced.string() + "/'";
     const std::string list =
         "find '" + src.string() + "' '" + ours.string() + "' -printf '%T@ %s %p\\n' >/dev/null";
     std::system("sync");
@@ -116,8 +118,8 @@ int main(int argc, char** argv) {
     removeNext(bulk);
     phases.push_back({"rerun, 8,000 deleted", timed(mirror), timed(rsync), timed(rsyncFsync)});
     removeNext(bulk);
-    phases.push_back({"rerun, 8,000 more into 8,000", timed(mirror), timed(rsync),
-                      timed(rsyncFsync)});
+    phases.push_back(
+        {"rerun, 8,000 more into 8,000", timed(mirror), timed(rsync), timed(rsyncFsync)});
 
     std::printf("%-32s %10s %10s %8s %14s %8s\n", "phase", "qvmirror s", "rsync s", "ratio",
                 "rsync+fsync s", "ratio");
