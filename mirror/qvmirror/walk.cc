@@ -242,26 +242,15 @@ class Walker {
             Source* s = pairOf_[i] == kNone ? nullptr : &sources_[pairOf_[i]];
             if (t.isDirectory()) {
                 targetDirs.insert(upper(t.name));
-                if (!s) {
-                    const std::string rel = childRel(node.rel, t.name);
-                    children.push_back({rel,
-                                        Presence::TargetOnly,
-                                        classOf(rel, node.cls),
-                                        nullptr,
-                                        tgt,
-                                        {},
-                                        t.name,
-                                        nullptr,
-                                        nullptr});
-                } else if (s->entry.isDirectory() && !s->refused) {
+                if (s && s->entry.isDirectory() && !s->refused) {
                     const std::string rel = childRel(node.rel, s->entry.name);
                     children.push_back({rel, Presence::Both, classOf(rel, node.cls), src, tgt,
                                         s->entry.name, t.name, nullptr, nullptr});
                     s->underway = true;
-                } else if (s->entry.kind == QvKind::File || s->entry.kind == QvKind::Link) {
-                    // A file where the target has a directory: the directory is
-                    // emptied and removed, then the file can be created.
-                    s->paired = false;
+                } else if (!s || s->entry.kind == QvKind::File || s->entry.kind == QvKind::Link) {
+                    // A directory the source lacks, or has a file in place of: it is
+                    // emptied and removed, then such a file can be created.
+                    if (s) s->paired = false;
                     const std::string rel = childRel(node.rel, t.name);
                     children.push_back({rel,
                                         Presence::TargetOnly,
