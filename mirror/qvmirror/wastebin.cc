@@ -72,9 +72,12 @@ APIRET stamp(const QvDir& dir, const QvEntry& e) {
     if (APIRET rc = openUnheld(dir, e.name, fd); rc != NO_ERROR) return rc;
     struct stat st;
     APIRET rc = NO_ERROR;
-    if (::futimens(fd, now) != 0 || ::fstat(fd, &st) != 0 ||
-        ((st.st_mode & S_IWUSR) == 0 && ::fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0) ||
-        (::fremovexattr(fd, kAttribXattr) != 0 && errno != ENODATA && errno != ENOTSUP)) {
+    const bool readOnly = (e.attributes & FILE_READONLY) != 0;
+    const bool stored = (e.attributes & kStoredAttributes) != 0;
+    if (::futimens(fd, now) != 0 ||
+        (readOnly &&
+         (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0)) ||
+        (stored && ::fremovexattr(fd, kAttribXattr) != 0 && errno != ENODATA && errno != ENOTSUP)) {
         rc = QvStatusOf(errno);
     }
     ::close(fd);
