@@ -60,25 +60,27 @@ APIRET openUnheld(const QvDir& dir, const std::string& name, int& fd) {
     return rc;
 }
 
-// Its wastebin age starts now, and it becomes a normal file.
+// Its wastebin age starts now, and it becomes a normal file. Only the date of
+// an entry without attributes changes, and that needs no opening.
 APIRET stamp(const QvDir& dir, const QvEntry& e) {
     const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-    if (e.kind != QvKind::File) {
+    const bool readOnly = (e.attributes & FILE_READONLY) != 0;
+    const bool stored = (e.attributes & kStoredAttributes) != 0;
+    if (e.kind != QvKind::File || (!readOnly && !stored)) {
         return ::utimensat(dir.fd, e.name.c_str(), now, AT_SYMLINK_NOFOLLOW) == 0
                    ? NO_ERROR
                    : QvStatusOf(errno);
     }
-    int fd = -1;
-    if (APIRET rc = openUnheld(dir, e.name, fd); rc != NO_ERROR) return rc;
+    const int fd =
+        ::openat(dir.fd, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return QvStatusOf(errno);
     struct stat st;
     APIRET rc = NO_ERROR;
-    const bool readOnly = (e.attributes & FILE_READONLY) != 0;
-    const bool stored = (e.attributes & kStoredAttributes) != 0;
-    if (::futimens(fd, now) != 0 ||
-        (readOnly &&
-         (::fstat(fd, &st) != 0 || ::fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0)) ||
+    errno = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::futimens(fd, now) != 0 ||
+        (readOnly && ::fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0) ||
         (stored && ::fremovexattr(fd, kAttribXattr) != 0 && errno != ENODATA && errno != ENOTSUP)) {
-        rc = QvStatusOf(errno);
+        rc = errno != 0 ? QvStatusOf(errno) : ERROR_ACCESS_DENIED;
     }
     ::close(fd);
     return rc;
