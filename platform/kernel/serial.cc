@@ -30,6 +30,7 @@
 #include "platform/kernel/host_errors.h"
 #include "platform/kernel/path_parse.h"
 #include "platform/kernel/resolve.h"
+#include "platform/kernel/spawn_attributes.h"
 
 extern char** environ;
 
@@ -147,16 +148,8 @@ APIRET spawnLine(const std::string& command, bool noInherit, int& fd, pid_t& chi
     posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipeDefault;
-    sigemptyset(&none);
-    sigemptyset(&pipeDefault);
-    sigaddset(&pipeDefault, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipeDefault);
+    InitSpawnAttributes(attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     const int rc =
         ::posix_spawn(&child, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);

@@ -117,8 +117,7 @@ void AnsiEmulation::key(const KeyMessage& k) {
     shared_.keyboardFirstCall.store(false);
     if (ApplyCommonKeyRules(k, client_)) return;
     if (k.has(KC_CHAR)) {
-        const char c = static_cast<char>(k.ch);
-        client_.send(&c, 1);
+        SendKeyCharacter(k, client_);
     } else if (k.virtualKey() && k.vk == VK_ESC) {
         client_.send("\x1b", 1);
     }

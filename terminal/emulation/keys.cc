@@ -33,6 +33,12 @@ bool ApplyCommonKeyRules(const KeyMessage& k, Client& client) {
     return false;
 }
 
+void SendKeyCharacter(const KeyMessage& k, Client& client) {
+    if (!k.has(KC_CHAR)) return;
+    const char c = static_cast<char>(k.ch);
+    client.send(&c, 1);
+}
+
 bool IsControlEnter(const KeyMessage& k) {
     return k.has(KC_CTRL) && k.has(KC_CHAR) && k.ch == '\r';
 }

@@ -37,6 +37,9 @@ inline std::string Esc(const char* rest) {
     return std::string("\x1b") + rest;
 }
 
+/// Sends the message's character, if it has one.
+void SendKeyCharacter(const KeyMessage& k, Client& client);
+
 /// Control held with a carriage return (either Enter key).
 bool IsControlEnter(const KeyMessage& k);
 

@@ -332,10 +332,7 @@ void KordancEmulation::key(const KeyMessage& k) {
         return;
     }
     if (!k.virtualKey()) {
-        if (k.has(KC_CHAR)) {
-            const char c = static_cast<char>(k.ch);
-            client_.send(&c, 1);
-        }
+        SendKeyCharacter(k, client_);
         return;
     }
     // ESC k on type A, ESC "J" k on type B: the PF and PA keys.

@@ -54,9 +54,8 @@ void TtyEmulation::key(const KeyMessage& k) {
                 break;  // other virtual keys send nothing
         }
         if (out) client_.send(out, 1);
-    } else if (k.has(KC_CHAR)) {
-        const char c = static_cast<char>(k.ch);
-        client_.send(&c, 1);
+    } else {
+        SendKeyCharacter(k, client_);
     }
 }
 

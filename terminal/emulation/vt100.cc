@@ -213,10 +213,7 @@ void Vt100Emulation::key(const KeyMessage& k) {
         return;
     }
     if (!k.virtualKey()) {
-        if (k.has(KC_CHAR)) {
-            const char c = static_cast<char>(k.ch);
-            client_.send(&c, 1);
-        }
+        SendKeyCharacter(k, client_);
         return;
     }
     const bool shift = k.has(KC_SHIFT), ctrl = k.has(KC_CTRL), alt = k.has(KC_ALT);

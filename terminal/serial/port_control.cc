@@ -44,11 +44,8 @@ void PortControl::run() {
     const PID self = DosQueryProcessId();
     for (;;) {
         REQUESTDATA req{};
-        ULONG cb = 0;
-        PVOID data = nullptr;
-        BYTE prio = 0;
-        if (DosReadQueue(hq, &req, &cb, &data, 0, DCWW_WAIT, &prio, 0) != NO_ERROR) break;
-        const auto* block = static_cast<const std::uint8_t*>(data);
+        const std::uint8_t* block = nullptr;
+        if (!ReadQueueElement(hq, req, block)) break;
         if (!block || pool_.bytesAfter(block) < kLineElementSize) continue;
         const LineElement e = ReadLineElement(block);
         pool_.free(block, kLineElementSize);  // freed whatever its type and outcome

@@ -65,11 +65,8 @@ void LineIn::run() {
     const PID self = DosQueryProcessId();
     for (;;) {
         REQUESTDATA req{};
-        ULONG cb = 0;
-        PVOID data = nullptr;
-        BYTE prio = 0;
-        if (DosReadQueue(hq, &req, &cb, &data, 0, DCWW_WAIT, &prio, 0) != NO_ERROR) break;
-        const auto* block = static_cast<const std::uint8_t*>(data);
+        const std::uint8_t* block = nullptr;
+        if (!ReadQueueElement(hq, req, block)) break;
         if (!block || pool_.bytesAfter(block) < kLineElementSize) continue;  // not a pool element
         const bool stop = req.pid == self && ReadLineElement(block).type == LINE_STOP;
         if (!stop) handle(block);

@@ -89,12 +89,9 @@ void RequestServer::run() {
     const PID self = DosQueryProcessId();
     for (;;) {
         REQUESTDATA req{};
-        ULONG cb = 0;
-        PVOID data = nullptr;
-        BYTE prio = 0;
-        if (DosReadQueue(hq, &req, &cb, &data, 0, DCWW_WAIT, &prio, 0) != NO_ERROR) break;
+        const std::uint8_t* block = nullptr;
+        if (!ReadQueueElement(hq, req, block)) break;
         if (req.pid == self && req.ulData == kStopRequest) break;
-        const auto* block = static_cast<const std::uint8_t*>(data);
         if (block && pool_.bytesAfter(block) >= kRequestHeadSize) serve(block, hq);
     }
     DosCloseQueue(hq);

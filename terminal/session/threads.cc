@@ -27,6 +27,15 @@ TID StartThread(ULONG stack, std::function<void()> fn) {
     return tid;
 }
 
+bool ReadQueueElement(HQUEUE hq, REQUESTDATA& request, const std::uint8_t*& block) {
+    ULONG cb = 0;
+    PVOID data = nullptr;
+    BYTE prio = 0;
+    if (DosReadQueue(hq, &request, &cb, &data, 0, DCWW_WAIT, &prio, 0) != NO_ERROR) return false;
+    block = static_cast<const std::uint8_t*>(data);
+    return true;
+}
+
 HQUEUE WaitForQueue(const std::string& name, const std::atomic<bool>& failed, ULONG timeoutMs) {
     for (ULONG waited = 0; !failed.load() && waited <= timeoutMs; waited += 100) {
         PID owner = 0;

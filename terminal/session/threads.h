@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/kernel/queues.h"
 #include "platform/kernel/types.h"
 
 namespace twy {
@@ -15,6 +16,10 @@ constexpr ULONG kStopRequest = 0xFFFF0000u;
 /// Starts fn on a thread of the platform with the given stack; its id is
 /// returned (0 when it could not start).
 TID StartThread(ULONG stack, std::function<void()> fn);
+
+/// Waits for the next element of an owned queue: its writer's request data
+/// and its block. False when the queue is gone.
+bool ReadQueueElement(HQUEUE hq, REQUESTDATA& request, const std::uint8_t*& block);
 
 /// Opens a queue that another thread creates, polling every 100 ms; gives up
 /// when failed turns true or after timeoutMs (0 when it never opened).
