@@ -7,6 +7,7 @@
 #include "platform/profile/profile.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
+#include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/ids.h"
 #include "terminal/window/terminal_window.h"
@@ -74,7 +75,11 @@ int main(int argc, char** argv) {
     for (;;) {
         while (WinGetMsg(t.hab, &q, 0, 0, 0)) WinDispatchMsg(t.hab, &q);
         bool savePosition = false;
-        if (twy::RunExitDialog(t, &savePosition)) break;
+        if (twy::RunExitDialog(t, &savePosition)) {
+            if (savePosition)
+                twy::SaveColours(t);  // the frame position is kept by the window's settings
+            break;
+        }
     }
     t.scriptRunning = false;
     twy::WriteElement(t.session->pool(), t.session->lineOut(),

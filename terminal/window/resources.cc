@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "terminal/window/colour_dialog.h"
 #include "terminal/window/ids.h"
 
 namespace twy {
@@ -187,6 +188,7 @@ void DefineResources() {
                             button(DID_OK, "OK", true),
                             button(DID_CANCEL, "Cancel")}});
 
+    DefineColourDialog();
     WinDefineDialog(
         0, IDD_SCRIPT,
         DLGDEF{"Autokey Processing",

@@ -11,6 +11,7 @@
 #include "terminal/emulation/keys.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
+#include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/ids.h"
 #include "terminal/window/resources.h"
@@ -225,6 +226,9 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
             break;
         case IDM_ABOUT:
             RunProductDialog(t, 0);
+            break;
+        case IDM_COLORS:
+            RunColourDialog(t);
             break;
         case IDM_QUIT:
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);

@@ -109,4 +109,35 @@ TEST_F(Window, OpenFailureShowsTheError) {
     WinSetMessageBoxHook(nullptr, nullptr);
 }
 
+TEST_F(Window, ColourDialogSetsAndSavesTheMap) {
+    struct Hook {
+        std::string png;
+        bool ran = false;
+    } hook{dir_ + "/colours.png"};
+    WinSetDialogHook(
+        [](HWND dlg, ULONG id, void* user) {
+            auto* h = static_cast<Hook*>(user);
+            if (id != IDD_COLORS) return;
+            h->ran = true;
+            WinSendMsg(dlg, WM_CONTROL, MPFROM2SHORT(612, BN_CLICKED), nullptr);  // entry 4
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(625), nullptr);               // colour 5
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(602), nullptr);               // Set
+            WinTestProcessEvents();
+            WinTestRenderToFile(dlg, h->png.c_str());
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(601), nullptr);  // Save
+        },
+        &hook);
+    WinSendMsg(t.client, WM_COMMAND, MPFROMSHORT(IDM_COLORS), nullptr);
+    WinSetDialogHook(nullptr, nullptr);
+    ASSERT_TRUE(hook.ran);
+    EXPECT_EQ(t.colours.at(4), 5);
+    std::uint8_t stored[8] = {};
+    ULONG cb = sizeof stored;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "TALKWYN", "_TWYColors", stored, &cb));
+    EXPECT_EQ(cb, 8u);
+    EXPECT_EQ(stored[4], 5);
+    EXPECT_EQ(stored[1], 4);  // the rest keeps the default map
+    EXPECT_TRUE(std::filesystem::exists(hook.png));
+}
+
 }  // namespace
