@@ -120,6 +120,7 @@ void fitFrame(Terminal& t) {
                     SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     t.originRow = t.originCol = 0;
     VioSetOrg(0, 0, t.hvps);
+    WinSetFocus(HWND_DESKTOP, t.client);
 }
 
 bool create(Terminal& t, HWND hwnd) {
@@ -134,6 +135,8 @@ bool create(Terminal& t, HWND hwnd) {
     t.hps = GpiCreatePS(t.hab, t.hdc, &none, PU_PELS | GPIA_ASSOC);
     VioSetDeviceCellSize(1, 1, t.hvps);
     VioAssociate(t.hdc, t.hvps);
+    // A readable cell until the window's font settings choose one.
+    VioSetDeviceCellSize(16, 8, t.hvps);
     VioGetDeviceCellSize(&t.cellHeight, &t.cellWidth, t.hvps);
     clearScreen(t);
     t.screen = std::make_unique<emu::VioScreen>(t.hvps);
