@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -353,6 +354,22 @@ std::string DrvPlatformPath(const std::string& host) {
         }
     }
     return {};
+}
+
+std::string DrvNameOf(const std::string& host) {
+    std::string name = DrvPlatformPath(host);
+    if (!name.empty()) return name;
+    name = host;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+APIRET DrvHostOfName(PCSZ name, std::string& host) {
+    if (name == nullptr) return ERROR_INVALID_PARAMETER;
+    if (name[0] != '\\') return DrvResolve(name, host);
+    host = name;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    return NO_ERROR;
 }
 
 APIRET DosQueryCurrentDisk(PULONG drive, PULONG logicalMap) {
