@@ -563,7 +563,6 @@ HWND ConsoleCreate(const QueueChoice& queue) {
         return 0;
     }
     HAB hab = WinInitialize(0);
-    DefineResources();
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, 4);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                 FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;
