@@ -115,6 +115,28 @@ TEST(Resolve, CaseInsensitiveWithDeterministicChoice) {
     EXPECT_EQ(DrvPlatformPath("/nowhere-mapped-here"), "");
 }
 
+TEST(Resolve, ProfileNamesInThePlatformsPathForm) {
+    TempDrive s;
+    s.mkdir("Config");
+    ::setenv("TESSARO_USER_PROFILE", s.host("Config/user.ini").c_str(), 1);
+    ::setenv("TESSARO_SYSTEM_PROFILE", "/nowhere-mapped/system.ini", 1);
+    char user[64], sys[64];
+    PRFPROFILE names{sizeof user, user, sizeof sys, sys};
+    ASSERT_TRUE(PrfQueryProfile(0, &names));
+    EXPECT_STREQ(user, "S:\\Config\\user.ini") << "on a mapped drive";
+    EXPECT_EQ(names.cchUserName, 19u);
+    EXPECT_STREQ(sys, "\\nowhere-mapped\\system.ini") << "on no drive: no letter";
+    std::string host;
+    ASSERT_EQ(DrvHostOfName(sys, host), NO_ERROR);
+    EXPECT_EQ(host, "/nowhere-mapped/system.ini");
+
+    PRFPROFILE small{4, user, sizeof sys, sys};
+    EXPECT_FALSE(PrfQueryProfile(0, &small));
+    EXPECT_EQ(small.cchUserName, 19u) << "the size needed";
+    ::unsetenv("TESSARO_USER_PROFILE");
+    ::unsetenv("TESSARO_SYSTEM_PROFILE");
+}
+
 TEST(Resolve, MissingDriveFolderIsNotReady) {
     ::setenv("TESSARO_DRIVE_R", "/nonexistent/kftest", 1);
     std::string host;
