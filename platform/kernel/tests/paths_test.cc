@@ -180,11 +180,20 @@ TEST(CurrentDirectory, RelativePathsFollowIt) {
     ASSERT_EQ(::chdir("/"), 0);
 }
 
-TEST(SystemValues, BootDriveAndPathLength) {
+TEST(SystemValues, BootDrivePathLengthAndVersion) {
     ULONG v[5];
     ASSERT_EQ(DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_BOOT_DRIVE, v, sizeof v), NO_ERROR);
     EXPECT_EQ(v[0], 260u);
     EXPECT_EQ(v[4], 3u);
+    ULONG version[3];
+    ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_REVISION, version, sizeof version),
+              NO_ERROR);
+    EXPECT_EQ(version[0], 20u) << "version 2.0";
+    EXPECT_EQ(version[1], 0u);
+    EXPECT_EQ(version[2], 0u);
+    USHORT packed = 0;
+    ASSERT_EQ(DosGetVersion(&packed), NO_ERROR);
+    EXPECT_EQ(packed, 0x1400);
     EXPECT_EQ(DosQuerySysInfo(5, 1, v, sizeof v), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosQuerySysInfo(1, 5, v, 8), ERROR_BUFFER_OVERFLOW);
 }
