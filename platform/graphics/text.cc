@@ -1,5 +1,5 @@
 // Text of presentation spaces: bytes of the code page to Unicode.
-#include "platform/graphics/codepage.h"
+#include "platform/kernel/codepage.h"
 #include "platform/graphics/engine.h"
 
 namespace gfx {

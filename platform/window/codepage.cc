@@ -1,44 +1,26 @@
 // Code page conversion at the window boundary: programs hold single-byte text
-// in code page 437 (default) or 850; Qt holds Unicode. The graphics engine's
-// code-page tables serve both directions; a character without a byte becomes '?'.
-#include <array>
+// in code page 437 (default) or 850; Qt holds Unicode. The kernel's code-page
+// converter serves both directions; a character without a byte becomes '?'.
+#include <algorithm>
 #include <atomic>
-#include <unordered_map>
+#include <cstring>
 
-#include "platform/graphics/codepage.h"
+#include "platform/kernel/codepage.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
 namespace {
 
-std::atomic<ULONG> gCodePage{437};
-
-struct Table {
-    std::array<char16_t, 256> toUnicode{};
-    std::unordered_map<char16_t, unsigned char> fromUnicode;
-};
-
-Table build(USHORT codePage) {
-    Table t;
-    for (int b = 0; b < 256; ++b) t.toUnicode[b] = CpToUnicode(codePage, static_cast<BYTE>(b));
-    for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
-    return t;
-}
-
-const Table& table() {
-    static const Table cp437 = build(437);
-    static const Table cp850 = build(850);
-    return gCodePage.load() == 850 ? cp850 : cp437;
-}
+std::atomic<ULONG> gCodePage{CP_437};
 
 }  // namespace
 
 QString toQt(const char* text, int length) {
     if (text == nullptr) return {};
-    const Table& t = table();
+    ULONG cp = gCodePage.load();
     QString out;
     for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i)
-        out.append(QChar(t.toUnicode[static_cast<unsigned char>(text[i])]));
+        out.append(QChar(CpToUnicode(cp, static_cast<BYTE>(text[i]))));
     return out;
 }
 
@@ -47,13 +29,10 @@ QString toQt(const std::string& text) {
 }
 
 std::string fromQt(const QString& text) {
-    const Table& t = table();
+    ULONG cp = gCodePage.load();
     std::string out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        auto it = t.fromUnicode.find(c.unicode());
-        out.push_back(it != t.fromUnicode.end() ? static_cast<char>(it->second) : '?');
-    }
+    for (QChar c : text) out.push_back(static_cast<char>(CpFromUnicode(cp, c.unicode())));
     return out;
 }
 
@@ -82,4 +61,20 @@ BOOL WinSetCp(HMQ, ULONG codePage) {
 
 ULONG WinQueryCp(HMQ) {
     return winimpl::gCodePage.load();
+}
+
+BOOL WinCpTranslateString(HAB, ULONG cpSrc, PCSZ pszSrc, ULONG cpDst, ULONG cchDestMax,
+                          PSZ pchDest) {
+    if (pszSrc == nullptr || pchDest == nullptr || cchDestMax == 0 || !CpIsKnown(cpSrc) ||
+        !CpIsKnown(cpDst))
+        return FALSE;
+    ULONG n = static_cast<ULONG>(std::min<std::size_t>(std::strlen(pszSrc), cchDestMax - 1));
+    CpTranslate(cpSrc, cpDst, reinterpret_cast<const BYTE*>(pszSrc), n,
+                reinterpret_cast<BYTE*>(pchDest));
+    pchDest[n] = 0;
+    return TRUE;
+}
+
+UCHAR WinCpTranslateChar(HAB, ULONG cpSrc, UCHAR chSrc, ULONG cpDst) {
+    return CpTranslateChar(cpSrc, cpDst, chSrc);
 }
