@@ -3,7 +3,8 @@
 // The processor is the program named by COMSPEC (a platform or host path),
 // started with "/c" and the whole line as its second argument. When COMSPEC is
 // unset, or its program is missing or may not be run, the fallback is our own
-// command processor "cmdproc" in the directory this library was loaded from.
+// command processor "cmdproc" in the directory this library was loaded from,
+// else in the programs' directory of an installed tree (lib/tessaro/../../bin).
 #include "userexit/kelpexit.h"
 
 #include <dlfcn.h>
@@ -43,8 +44,11 @@ void RunThroughProcessor(const std::string& line) {
             if (!MissingOrDenied(result.error)) return;
         }
     }
-    std::string fallback = LibraryDirectory() + "/" + kFallbackProcessor;
-    kelp::SpawnAndWait(fallback, {fallback, "/c", line});
+    for (const char* dir : {"/", "/../../bin/"}) {
+        std::string fallback = LibraryDirectory() + dir + kFallbackProcessor;
+        kelp::SpawnResult result = kelp::SpawnAndWait(fallback, {fallback, "/c", line});
+        if (!MissingOrDenied(result.error)) return;
+    }
 }
 
 }  // namespace
