@@ -133,13 +133,14 @@ function(tessaro_header_library name)
   endif()
 endfunction()
 
-# tessaro_module(NAME SOURCES... [OUTPUT_NAME file] [LIBS libs...])
+# tessaro_module(NAME [TEST] SOURCES... [OUTPUT_NAME file] [LIBS libs...])
 # A module loaded by name (DosLoadModule): lib<file>.so in bin/. Only what is
 # marked __attribute__((visibility("default"))) is exported (its entry points
 # and, through TESSARO_RESOURCES, its resource table, which must be defined in
-# one of SOURCES); static libraries linked in stay hidden.
+# one of SOURCES); static libraries linked in stay hidden. TEST: a module the
+# tests load, not one to install.
 function(tessaro_module name)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "TEST" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   tessaro_sees(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -149,7 +150,9 @@ function(tessaro_module name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
-  set_property(GLOBAL APPEND PROPERTY TESSARO_MODULES ${name})
+  if(NOT ARG_TEST)
+    set_property(GLOBAL APPEND PROPERTY TESSARO_MODULES ${name})
+  endif()
 endfunction()
 
 # Every executable exports the program's resource table (module 0), and takes

@@ -14,7 +14,7 @@ int main() {
     if (DrvHostOfName(name, self) != NO_ERROR) return 0;
     std::size_t slash = self.find_last_of('/');
     std::string directory = slash == std::string::npos ? std::string(".")
-                            : slash == 0                    ? std::string("/")
-                                                            : self.substr(0, slash);
+                            : slash == 0               ? std::string("/")
+                                                       : self.substr(0, slash);
     return stage::StageRun(directory, 1);
 }

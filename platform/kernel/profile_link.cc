@@ -39,7 +39,8 @@ bool copyName(const std::string& name, PSZ buffer, ULONG* cch) {
 
 BOOL PrfQueryProfile(HAB, PPRFPROFILE profile) {
     if (profile == nullptr) return FALSE;
-    bool user = copyName(profileName(HINI_USERPROFILE), profile->pszUserName, &profile->cchUserName);
+    bool user =
+        copyName(profileName(HINI_USERPROFILE), profile->pszUserName, &profile->cchUserName);
     bool sys = copyName(profileName(HINI_SYSTEMPROFILE), profile->pszSysName, &profile->cchSysName);
     return user && sys ? TRUE : FALSE;
 }

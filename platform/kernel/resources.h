@@ -52,13 +52,14 @@ struct RESOURCETABLE {
 };
 
 /// The module's resource table, exported under the name TessaroResources.
-#define TESSARO_RESOURCES(...)                                                            \
-    namespace {                                                                           \
-    const RESOURCE kTessaroResourceEntries[] = {__VA_ARGS__};                             \
-    }                                                                                     \
-    extern "C" __attribute__((visibility("default"), used)) const RESOURCETABLE           \
-        TessaroResources = {sizeof kTessaroResourceEntries / sizeof kTessaroResourceEntries[0], \
-                            kTessaroResourceEntries}
+#define TESSARO_RESOURCES(...)                                              \
+    namespace {                                                             \
+    const RESOURCE kTessaroResourceEntries[] = {__VA_ARGS__};               \
+    }                                                                       \
+    extern "C" __attribute__((visibility("default"), used))                 \
+    const RESOURCETABLE TessaroResources = {                                \
+        sizeof kTessaroResourceEntries / sizeof kTessaroResourceEntries[0], \
+        kTessaroResourceEntries}
 
 /// A string of the string table (WinLoadString).
 constexpr RESOURCE StringResource(USHORT id, std::string_view text) {

@@ -40,7 +40,7 @@ constexpr size_t kMinStack = 1024 * 1024;
 
 struct ThreadInfo {
     bool ended = false;
-    unsigned gate = 0;  // suspensions before the thread began (it waits at its start)
+    unsigned gate = 0;    // suspensions before the thread began (it waits at its start)
     pid_t kernelTid = 0;  // once it has begun
     pthread_t thread{};
 };
@@ -92,7 +92,8 @@ void onSuspend(int) {
         if (s.kernelTid.load() != self) continue;
         s.parked = 1;
         futexWake(&s.parked);
-        for (uint32_t c = s.count.load(); c > 0; c = s.count.load()) futexWait(&s.count, c, nullptr);
+        for (uint32_t c = s.count.load(); c > 0; c = s.count.load())
+            futexWait(&s.count, c, nullptr);
         s.parked = 0;
         break;
     }

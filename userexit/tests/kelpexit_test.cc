@@ -142,8 +142,8 @@ TEST_F(KelpExitTest, ForeignProgramLoadsTheExitFromAnInstalledTree) {
     fs::remove(root_ / "record.txt");
     unsetenv("COMSPEC");
     std::string command = "env -u LD_LIBRARY_PATH " + (kBin / "kelpexit_foreign_host").string() +
-                          " " + (prefix / "lib/tessaro/libkelpexit.so").string() +
-                          " SEND one > " + (root_ / "out.txt").string();
+                          " " + (prefix / "lib/tessaro/libkelpexit.so").string() + " SEND one > " +
+                          (root_ / "out.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(root_ / "out.txt");
     EXPECT_EQ(ReadAll(root_ / "out.txt"), "KELPEXIT returned 0\n");
     EXPECT_EQ(ReadAll(root_ / "record.txt"), "2 args\n[SEND]\n[one]\n");

@@ -35,8 +35,8 @@ TEST(CodePage, TablesAreTheCLibrarysMappings) {
             ASSERT_NE(expected, -2) << page.charset << " is not installed";
             EXPECT_EQ(CpToUnicode(page.codePage, static_cast<BYTE>(b)), expected)
                 << page.charset << " byte " << b;
-            EXPECT_EQ(CpFromUnicode(page.codePage, CpToUnicode(page.codePage, static_cast<BYTE>(b))),
-                      b)
+            EXPECT_EQ(
+                CpFromUnicode(page.codePage, CpToUnicode(page.codePage, static_cast<BYTE>(b))), b)
                 << page.charset << " byte " << b << " round trip";
         }
     }
@@ -51,8 +51,9 @@ TEST(CodePage, TranslationBetweenPcAndEbcdic) {
     struct {
         char ch;
         BYTE code;
-    } known[] = {{' ', 64}, {')', 93}, {'-', 96}, {'/', 97}, {'a', 129}, {'i', 137}, {'j', 145},
-                 {'r', 153}, {'s', 162}, {'z', 169}, {'A', 193}, {'Z', 233}, {'0', 240}, {'9', 249}};
+    } known[] = {{' ', 64},  {')', 93},  {'-', 96},  {'/', 97},  {'a', 129},
+                 {'i', 137}, {'j', 145}, {'r', 153}, {'s', 162}, {'z', 169},
+                 {'A', 193}, {'Z', 233}, {'0', 240}, {'9', 249}};
     for (const auto& k : known)
         EXPECT_EQ(static_cast<BYTE>(ebcdic[text.find(k.ch)]), k.code) << k.ch;
     std::string back(text.size(), '\0');

@@ -403,7 +403,8 @@ TEST_F(Ipc, SuspendedThreadsStopUntilResumedAsOftenAsSuspended) {
 
     static std::atomic<bool> ran;
     ran = false;
-    ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) { ran = true; }, 0, CREATE_SUSPENDED, 0),
+    ASSERT_EQ(DosCreateThread(
+                  &tid, [](ULONG_PTR) { ran = true; }, 0, CREATE_SUSPENDED, 0),
               NO_ERROR);
     DosSleep(30);
     EXPECT_FALSE(ran) << "created suspended";

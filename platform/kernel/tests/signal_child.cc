@@ -27,7 +27,8 @@ int main() {
     if (DosCreateQueue(&gQueue, QUE_FIFO, "\\QUEUES\\SIGNALCHILD") != NO_ERROR) return 2;
     PFNSIGHANDLER previous = OnSignal;
     USHORT previousAction = 99;
-    if (DosSetSigHandler(OnSignal, &previous, &previousAction, SIGA_ACCEPT, SIG_CTRLC) != NO_ERROR ||
+    if (DosSetSigHandler(OnSignal, &previous, &previousAction, SIGA_ACCEPT, SIG_CTRLC) !=
+            NO_ERROR ||
         previous != nullptr || previousAction != SIGA_KILL)
         return 3;
     if (DosSetSigHandler(OnSignal, nullptr, nullptr, SIGA_ACCEPT, SIG_CTRLBREAK) != NO_ERROR)

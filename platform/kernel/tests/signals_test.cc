@@ -116,7 +116,8 @@ TEST_F(SignalTest, SignalsAreHeldUntilAcknowledged) {
     ASSERT_EQ(DosWaitEventSem(gBreak, 5000), NO_ERROR);
     EXPECT_EQ(gCalls.load(), 2);
 
-    EXPECT_EQ(DosSetSigHandler(onCtrlC, nullptr, nullptr, SIGA_ACCEPT, 2), ERROR_INVALID_SIGNAL_NUMBER);
+    EXPECT_EQ(DosSetSigHandler(onCtrlC, nullptr, nullptr, SIGA_ACCEPT, 2),
+              ERROR_INVALID_SIGNAL_NUMBER);
     EXPECT_EQ(DosSetSigHandler(nullptr, nullptr, nullptr, SIGA_ACCEPT, SIG_CTRLC),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosSetSigHandler(nullptr, nullptr, nullptr, 9, SIG_CTRLC), ERROR_INVALID_PARAMETER);

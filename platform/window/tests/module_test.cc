@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's own resources, under some of the module's ids.
-const DLGDEF kProgramDialog = {"Program Dialog", {{WC_ENTRYFIELD, TSTMOD_ENTRY, "from the program"}}};
+const DLGDEF kProgramDialog = {"Program Dialog",
+                               {{WC_ENTRYFIELD, TSTMOD_ENTRY, "from the program"}}};
 
 }  // namespace
 
@@ -216,11 +217,12 @@ TEST_F(ModuleTest, UserResourceByTypeAndId) {
         HMODULE module;
         ULONG type, id;
         APIRET rc;
-    } rows[] = {{"no such id", module_, TSTMOD_DATA_TYPE, 2, ERROR_INVALID_PARAMETER},
-                {"no such type", module_, 301, TSTMOD_DATA, ERROR_INVALID_PARAMETER},
-                {"the program lacks it", 0, TSTMOD_DATA_TYPE, TSTMOD_DATA, ERROR_INVALID_PARAMETER},
-                {"a dialog is no bytes", module_, RT_DIALOG, TSTMOD_DIALOG, ERROR_INVALID_PARAMETER},
-                {"no such module", 0x7777, TSTMOD_DATA_TYPE, TSTMOD_DATA, ERROR_INVALID_HANDLE}};
+    } rows[] = {
+        {"no such id", module_, TSTMOD_DATA_TYPE, 2, ERROR_INVALID_PARAMETER},
+        {"no such type", module_, 301, TSTMOD_DATA, ERROR_INVALID_PARAMETER},
+        {"the program lacks it", 0, TSTMOD_DATA_TYPE, TSTMOD_DATA, ERROR_INVALID_PARAMETER},
+        {"a dialog is no bytes", module_, RT_DIALOG, TSTMOD_DIALOG, ERROR_INVALID_PARAMETER},
+        {"no such module", 0x7777, TSTMOD_DATA_TYPE, TSTMOD_DATA, ERROR_INVALID_HANDLE}};
     for (const Missing& row : rows) {
         data = reinterpret_cast<PVOID>(1);
         EXPECT_EQ(DosGetResource(row.module, row.type, row.id, &data), row.rc) << row.what;
@@ -271,7 +273,8 @@ TEST_F(ModuleTest, InstalledTreeFindsLibrariesAndModules) {
             fs::copy_file(entry.path(), prefix / "lib/tessaro" / file);
     }
     int status = -1;
-    std::string out = RunCommand("env -u LD_LIBRARY_PATH " + (prefix / "bin/module_host").string(), &status);
+    std::string out =
+        RunCommand("env -u LD_LIBRARY_PATH " + (prefix / "bin/module_host").string(), &status);
     EXPECT_EQ(status, 0) << out;
     std::string lib = (prefix / "lib/tessaro").string();
     for (char& c : lib)

@@ -11,15 +11,16 @@
 namespace {
 
 const char* const kRed[] = {"4 2 1 1", "r c #FF0000", "rrrr", "rrrr"};
-const char* const kArrow[] = {"8 8 2 1 2 5", "x c #000000", ". c None", "x.......", "xx......",
-                              "xxx.....", "xxxx....", "xxxxx...", "xxxxxx..", "xxxxxxx.",
-                              "xxxxxxxx"};
+const char* const kArrow[] = {"8 8 2 1 2 5", "x c #000000", ". c None", "x.......",
+                              "xx......",    "xxx.....",    "xxxx....", "xxxxx...",
+                              "xxxxxx..",    "xxxxxxx.",    "xxxxxxxx"};
 
 const DLGDEF kDialog = {"Module Dialog",
                         {{WC_ENTRYFIELD, TSTMOD_ENTRY, "from the module"},
                          {WC_STATIC, TSTMOD_PICTURE, "#5", WS_VISIBLE | SS_BITMAP},
                          {WC_BUTTON, DID_OK, "OK", WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT}}};
-const std::vector<MENUITEMDEF> kMenu = {{10, "~Module", MIS_SUBMENU, 0, {{TSTMOD_MENU_ITEM, "~Item"}}}};
+const std::vector<MENUITEMDEF> kMenu = {
+    {10, "~Module", MIS_SUBMENU, 0, {{TSTMOD_MENU_ITEM, "~Item"}}}};
 const std::vector<ACCEL> kAccel = {{AF_VIRTUALKEY, VK_F5, TSTMOD_MENU_ITEM}};
 
 MRESULT EXPENTRY ModuleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
