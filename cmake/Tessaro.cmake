@@ -162,21 +162,8 @@ function(tessaro_executable_exports target)
     -Wl,--export-dynamic-symbol=${TESSARO_RESOURCE_TABLE} -Wl,-u,${TESSARO_RESOURCE_TABLE})
 endfunction()
 
-# tessaro_program(NAME SOURCES... [LIBS libs...])
-# A program the ./run script can start by name.
-function(tessaro_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  tessaro_sees(${name})
-  tessaro_executable_exports(${name})
-  if(ARG_LIBS)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  endif()
-  set_property(GLOBAL APPEND PROPERTY TESSARO_PROGRAMS ${name})
-endfunction()
-
 # tessaro_helper(NAME SOURCES... [LIBS libs...]): an executable of our own
-# that tests or benchmarks start (not listed by ./run).
+# that tests or benchmarks start (not listed by ./run, not installed).
 function(tessaro_helper name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -185,6 +172,13 @@ function(tessaro_helper name)
   if(ARG_LIBS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   endif()
+endfunction()
+
+# tessaro_program(NAME SOURCES... [LIBS libs...])
+# A program the ./run script can start by name.
+function(tessaro_program name)
+  tessaro_helper(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TESSARO_PROGRAMS ${name})
 endfunction()
 
 # tessaro_test(NAME SOURCES... [LIBS libs...] [ENV VAR=VALUE...])
