@@ -49,5 +49,6 @@ LONG WinLoadString(HAB hab, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer);
 /// The same for a text of the module's message table.
 LONG WinLoadMessage(HAB hab, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer);
 /// Loads pointer (or icon) id of module hmod; WinDestroyPointer frees it.
-/// NULLHANDLE when there is none or the image does not decode.
+/// NULLHANDLE when there is none, the image does not decode, or the caller is
+/// not the window system's (main) thread.
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE_W hmod, ULONG id);
