@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     twy::RegisterTerminalClass(t.hab);
+    HWND help = twy::CreateHelp(t.hab);
     if (!twy::CreateTerminalWindow(t)) {
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "The TALKWYN window could not be created.",
                       "TALKWYN", 0, MB_OK | MB_ERROR);
         return 1;
     }
+    if (help) WinAssociateHelpInstance(help, t.frame);
     const LONG logo = PrfQueryProfileInt(HINI_PROFILE, "VX_ControlPanel", "LogoDisplayTime", 0);
     if (logo) twy::RunProductDialog(t, static_cast<USHORT>(logo));
 
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     t.scriptRunning = false;
     twy::WriteElement(t.session->pool(), t.session->lineOut(),
                       twy::ControlElement(twy::LINE_CLOSE_PORT), 20);
+    if (help) WinDestroyHelpInstance(help);
     WinDestroyWindow(t.frame);
     t.session->stop();
     WinDestroyMsgQueue(hmq);

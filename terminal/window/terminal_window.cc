@@ -233,6 +233,18 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
         case IDM_COLORS:
             RunColourDialog(t);
             break;
+        case IDM_HELPFORHELP:
+        case IDM_EXTHELP:
+        case IDM_KEYSHELP:
+        case IDM_HELPINDEX:
+            if (HWND help = WinQueryHelpInstance(t.frame)) {
+                const ULONG msg = id == IDM_HELPFORHELP ? HM_DISPLAY_HELP
+                                  : id == IDM_EXTHELP   ? HM_EXT_HELP
+                                  : id == IDM_KEYSHELP  ? HM_KEYS_HELP
+                                                        : HM_HELP_INDEX;
+                WinSendMsg(help, msg, nullptr, nullptr);
+            }
+            break;
         case IDM_QUIT:
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             break;
@@ -305,6 +317,24 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case UM_CLOSESTATUS:
             return nullptr;  // the menu's transfers own their status queue
+        case HM_QUERY_KEYS_HELP:
+            return MRFROMSHORT(2002);
+        case HM_ERROR: {
+            const ULONG code = LONGFROMMP(mp1);
+            char text[64];
+            if (code == 0x2007) {
+                std::snprintf(text, sizeof text, "Help Terminated Due to Error");
+                if (HWND help = WinQueryHelpInstance(t->frame)) WinDestroyHelpInstance(help);
+            } else if (code == 0x2010) {
+                std::snprintf(text, sizeof text,
+                              "Field Level Help Is Not Available\r           For This Field");
+            } else {
+                std::snprintf(text, sizeof text, "Help Error %lX Occurred",
+                              static_cast<unsigned long>(code));
+            }
+            WinMessageBox(HWND_DESKTOP, t->frame, text, "Help Error", 0, MB_OK | MB_ERROR);
+            return nullptr;
+        }
         case UM_ALARM:
             WinAlarm(HWND_DESKTOP, WA_WARNING);
             return nullptr;
@@ -345,6 +375,27 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
     std::lock_guard g(t_.printLock);
     t_.hostPrintDocument += bytes;
     if (end) ++t_.hostPrintDocuments;
+}
+
+HWND CreateHelp(HAB hab) {
+    static const HELPSUBTABLE_ENTRY kSubtable[] = {
+        {IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000}, {IDM_HANGUP, 2000}, {0, 0}};
+    static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000}, {0, nullptr, 0}};
+    HELPINIT init;
+    init.phtHelpTable = kTable;
+    init.pszHelpWindowTitle = "Help for TALKWYN";
+    init.pszHelpLibraryName = "TALKWYN.HLP";
+    HWND help = WinCreateHelpInstance(hab, &init);
+    if (!help) {
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Help Not Available", "Help Creation Error", 0,
+                      MB_OK | MB_ERROR);
+    } else if (init.ulReturnCode) {
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Help Terminated Due to Error",
+                      "Help Creation Error", 0, MB_OK | MB_ERROR);
+        WinDestroyHelpInstance(help);
+        help = 0;
+    }
+    return help;
 }
 
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

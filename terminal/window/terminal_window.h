@@ -74,6 +74,9 @@ void RegisterTerminalClass(HAB hab);
 HWND CreateTerminalWindow(Terminal& t);
 /// Posts a message, retrying every 100 ms until the queue takes it.
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+/// The help instance of help table 1999 and "TALKWYN.HLP"; reports a failure
+/// in a message box and gives 0 (the program goes on without help).
+HWND CreateHelp(HAB hab);
 /// The connect sequence of the Connect command (window thread).
 void Connect(Terminal& t);
 /// The 2000 screen characters, rows joined.

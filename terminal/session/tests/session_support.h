@@ -1,13 +1,16 @@
 // A private runtime directory and profiles for each test, and a client of
 // the session's queues as another program would be.
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +53,41 @@ struct Received {
     std::string get() {
         std::lock_guard g(lock);
         return text;
+    }
+};
+
+// A child process holding a session letter until its standard input closes.
+struct Child {
+    pid_t pid = 0;
+    int in = -1;
+    std::string letter;
+    int status = -1;
+    explicit Child(const char* arg, const char* program = "twy_session_child") {
+        int toChild[2], fromChild[2];
+        EXPECT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            const std::string prog = std::string(TESSARO_BIN_DIR) + "/" + program;
+            ::execl(prog.c_str(), prog.c_str(), arg, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in = toChild[1];
+        char buf[16] = {};
+        const ssize_t n = ::read(fromChild[0], buf, sizeof buf - 1);
+        ::close(fromChild[0]);
+        letter = n > 0 ? std::string(buf, static_cast<std::size_t>(n) - 1) : "";
+        if (letter == "none") ::waitpid(pid, &status, 0);
+    }
+    ~Child() {
+        ::close(in);
+        if (letter != "none") ::waitpid(pid, &status, 0);
     }
 };
 

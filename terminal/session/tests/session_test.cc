@@ -39,41 +39,6 @@ TEST(CommandLine, LetterAndProfile) {
     }
 }
 
-// A child process holding a session letter until its standard input closes.
-struct Child {
-    pid_t pid = 0;
-    int in = -1;
-    std::string letter;
-    int status = -1;
-    explicit Child(const char* arg) {
-        int toChild[2], fromChild[2];
-        EXPECT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(toChild[0], 0);
-            ::dup2(fromChild[1], 1);
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            const std::string prog = std::string(TESSARO_BIN_DIR) + "/twy_session_child";
-            ::execl(prog.c_str(), prog.c_str(), arg, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in = toChild[1];
-        char buf[16] = {};
-        const ssize_t n = ::read(fromChild[0], buf, sizeof buf - 1);
-        ::close(fromChild[0]);
-        letter = n > 0 ? std::string(buf, static_cast<std::size_t>(n) - 1) : "";
-        if (letter == "none") ::waitpid(pid, &status, 0);
-    }
-    ~Child() {
-        ::close(in);
-        if (letter != "none") ::waitpid(pid, &status, 0);
-    }
-};
-
 TEST_F(Isolated, LettersAreClaimedAcrossProcesses) {
     Child first(nullptr), second(nullptr), asked("K"), takenAsked("I");
     EXPECT_EQ(first.letter, "I");

@@ -1,6 +1,8 @@
 // The main window in-process, offscreen: connecting over an exec: line to a
 // small host that answers the logon script, and keys through the emulation.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include "terminal/window/terminal_window.h"
 
 using namespace twy;
+using twytest::Child;
+using twytest::Isolated;
 
 namespace {
 
@@ -138,6 +142,63 @@ TEST_F(Window, ColourDialogSetsAndSavesTheMap) {
     EXPECT_EQ(stored[4], 5);
     EXPECT_EQ(stored[1], 4);  // the rest keeps the default map
     EXPECT_TRUE(std::filesystem::exists(hook.png));
+}
+
+// Runs talkwyn with one argument; its exit code and standard output (killed after 20 s).
+struct ProgramRun {
+    int code = -1;
+    std::string out;
+};
+ProgramRun RunTalkwyn(const char* arg, bool withoutDisplay = false) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (withoutDisplay) {
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::setenv("DISPLAY", ":no-such-display", 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        const std::string prog = std::string(TESSARO_BIN_DIR) + "/talkwyn";
+        ::execl(prog.c_str(), prog.c_str(), arg, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ProgramRun r;
+    int status = 0;
+    for (int i = 0; i < 2000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) DosSleep(10);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "talkwyn " << arg << " did not end";
+    }
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST_F(Isolated, HelpAndVersionComeBeforeAnyWindow) {
+    const ProgramRun help = RunTalkwyn("--help", true);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: talkwyn [LETTER:][PROFILE]"), std::string::npos);
+    const ProgramRun version = RunTalkwyn("--version", true);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "talkwyn 1.5\n");
+}
+
+TEST_F(Isolated, EveryLetterTakenEndsWithCodeOne) {
+    ::setenv("TESSARO_MSGBOX_ANSWER", "default", 1);
+    std::vector<std::unique_ptr<Child>> holders;
+    for (const char* arg : {"A", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R"})
+        holders.push_back(std::make_unique<Child>(arg));
+    EXPECT_EQ(holders.back()->letter, "R");
+    EXPECT_EQ(RunTalkwyn("A:").code, 1);
 }
 
 }  // namespace
