@@ -113,6 +113,30 @@ TEST_F(Window, OpenFailureShowsTheError) {
     WinSetMessageBoxHook(nullptr, nullptr);
 }
 
+TEST_F(Window, ManualConnectWarnsAndDoesNotConnect) {
+    std::string shown;
+    WinSetMessageBoxHook(
+        [](PCSZ text, PCSZ title, ULONG, void* user) -> ULONG {
+            *static_cast<std::string*>(user) = std::string(title) + "|" + text;
+            return MBID_OK;
+        },
+        &shown);
+    ProfileRecord r = ProfileRecord::Default();
+    r.setName("MANUAL");
+    r.setWord(PRO_MANUAL, 1);
+    t.session->profile().set(r);
+    WinPostMsg(t.client, UM_APPLYPROFILE, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !shown.empty(); }));
+    WinSetMessageBoxHook(nullptr, nullptr);
+    EXPECT_EQ(shown,
+              "Warning!|Manual connection is set, so\rcommunications options may \rbe incorrect "
+              "until you Connect");
+    pumpUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(t.session->port().portOpen());
+    // KORDANC (the default type) enables the Colors item.
+    EXPECT_TRUE(WinIsMenuItemEnabled(WinWindowFromID(t.frame, FID_MENU), IDM_COLORS));
+}
+
 TEST_F(Window, ColourDialogSetsAndSavesTheMap) {
     struct Hook {
         std::string png;
