@@ -73,8 +73,11 @@ void Connect(Terminal& t) {
                   r.name().c_str());
     WinSetWindowText(t.frame, title);
     const std::vector<std::string> script = r.script();
-    if (!script.empty() && !t.scriptRunning)
-        StartThread(8192, [&t, script] { runScript(t, script); });
+    if (!script.empty() && !t.scriptThread.exchange(true))
+        StartThread(8192, [&t, script] {
+            runScript(t, script);
+            t.scriptThread = false;
+        });
 }
 
 }  // namespace twy

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/threads.h"
 #include "platform/profile/profile.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
         }
     }
     t.scriptRunning = false;
+    for (int i = 0; i < 50 && t.scriptThread.load(); ++i)
+        DosSleep(100);  // it sees the flag within 0.8 s
     twy::WriteElement(t.session->pool(), t.session->lineOut(),
                       twy::ControlElement(twy::LINE_CLOSE_PORT), 20);
     if (help) WinDestroyHelpInstance(help);

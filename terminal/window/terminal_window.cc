@@ -399,7 +399,8 @@ HWND CreateHelp(HAB hab) {
 }
 
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    for (int i = 0; i < 600 && !WinPostMsg(hwnd, msg, mp1, mp2); ++i) DosSleep(100);
+    // Retried while the window lives: a full queue empties, a destroyed window does not.
+    while (!WinPostMsg(hwnd, msg, mp1, mp2) && WinIsWindow(0, hwnd)) DosSleep(100);
 }
 
 void RegisterTerminalClass(HAB hab) {

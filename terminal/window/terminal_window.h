@@ -57,6 +57,7 @@ struct Terminal {
     // Logon script.
     std::atomic<bool> scriptRunning{false};
     std::atomic<bool> scriptCancelled{false};
+    std::atomic<bool> scriptThread{false};  ///< the script's thread has not ended yet
     std::atomic<HWND> scriptDialog{0};
     int scriptSeconds = 0;
     // Host print: collected here for the printing code.
@@ -72,7 +73,8 @@ void RegisterTerminalClass(HAB hab);
 /// Creates the standard frame, invisible; the client's creation starts the
 /// session's threads. The terminal outlives the window.
 HWND CreateTerminalWindow(Terminal& t);
-/// Posts a message, retrying every 100 ms until the queue takes it.
+/// Posts a message, retrying every 100 ms until the queue takes it (or the
+/// window is gone).
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 /// The help instance of help table 1999 and "TALKWYN.HLP"; reports a failure
 /// in a message box and gives 0 (the program goes on without help).
