@@ -975,19 +975,20 @@ QWidget* makeScroll(Window& w, QWidget* parent) {
 
 }  // namespace
 
+// Control procedures touch their widgets: they run on the GUI thread for any owner.
 void registerControlClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    WinRegisterClass(0, WC_STATIC, staticProc, 0, 4);
-    WinRegisterClass(0, WC_BUTTON, buttonProc, 0, 4);
-    WinRegisterClass(0, WC_ENTRYFIELD, entryProc, 0, 4);
-    WinRegisterClass(0, WC_MLE, mleProc, 0, 4);
-    WinRegisterClass(0, WC_LISTBOX, listProc, 0, 4);
-    WinRegisterClass(0, WC_COMBOBOX, comboProc, 0, 4);
-    WinRegisterClass(0, WC_SPINBUTTON, spinProc, 0, 4);
-    WinRegisterClass(0, WC_VALUESET, valueSetProc, 0, 4);
-    WinRegisterClass(0, WC_SCROLLBAR, scrollProc, 0, 4);
+    WinRegisterClass(0, WC_STATIC, guiProc<staticProc>, 0, 4);
+    WinRegisterClass(0, WC_BUTTON, guiProc<buttonProc>, 0, 4);
+    WinRegisterClass(0, WC_ENTRYFIELD, guiProc<entryProc>, 0, 4);
+    WinRegisterClass(0, WC_MLE, guiProc<mleProc>, 0, 4);
+    WinRegisterClass(0, WC_LISTBOX, guiProc<listProc>, 0, 4);
+    WinRegisterClass(0, WC_COMBOBOX, guiProc<comboProc>, 0, 4);
+    WinRegisterClass(0, WC_SPINBUTTON, guiProc<spinProc>, 0, 4);
+    WinRegisterClass(0, WC_VALUESET, guiProc<valueSetProc>, 0, 4);
+    WinRegisterClass(0, WC_SCROLLBAR, guiProc<scrollProc>, 0, 4);
 }
 
 QWidget* createControlWidget(Window& w, QWidget* parent, PVOID ctlData) {

@@ -9,5 +9,6 @@
 #include "platform/window/help.h"
 #include "platform/window/menus.h"
 #include "platform/window/msgbox.h"
+#include "platform/window/scancodes.h"
 #include "platform/window/window.h"
 #include "platform/window/wintypes.h"
