@@ -200,6 +200,8 @@ void nudge(ThreadQueue& q);
 void runModalLoop(const std::function<bool()>& done);
 /// Posts WM_TIMER unless one for the same window and timer still waits.
 void postTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
+/// Takes a stopped timer's waiting WM_TIMER out of the queue.
+void dropTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
 /// The window's procedure, read under the table's lock (0 for no window).
 PFNWP procOf(HWND hwnd);
 void setProc(HWND hwnd, PFNWP proc);

@@ -328,6 +328,14 @@ void postTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id) {
     wake(*q);
 }
 
+void dropTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id) {
+    std::lock_guard lock(q->m);
+    if (q->timersPending.erase({hwnd, id}) == 0) return;
+    std::erase_if(q->posted, [&](const QMSG& m) {
+        return m.msg == WM_TIMER && m.hwnd == hwnd && SHORT1FROMMP(m.mp1) == id;
+    });
+}
+
 namespace {
 
 bool* gKeyOffered = nullptr;  // of the key press being delivered

@@ -47,7 +47,12 @@ class Tracker : public QObject {
     ~Tracker() override { gTracking = nullptr; }
     bool accepted = false;
 
-    RECTL shown() const { return ti_->rclTrack; }
+    /// The rectangle the outline shows; false once the tracking has ended.
+    bool shown(RECTL* r) const {
+        if (!outline_.isVisible()) return false;
+        *r = ti_->rclTrack;
+        return true;
+    }
 
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
@@ -204,7 +209,5 @@ BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti) {
 
 BOOL WinTestQueryTrackRect(PRECTL prcl) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinTestQueryTrackRect(prcl); });
-    if (gTracking == nullptr || prcl == nullptr) return FALSE;
-    *prcl = gTracking->shown();
-    return TRUE;
+    return gTracking != nullptr && prcl != nullptr && gTracking->shown(prcl) ? TRUE : FALSE;
 }

@@ -30,10 +30,19 @@ bool ownThread(const Window& w) {
     return me != nullptr && w.queue == me;
 }
 
-/// A window that the calling thread may change.
+/// A window that the calling thread may destroy, subclass or re-parent: its own.
 Window* local(HWND hwnd) {
     Window* w = lookup(hwnd);
     return w != nullptr && ownThread(*w) ? w : nullptr;
+}
+
+/// A window whose text, position and state the calling thread may change: any
+/// window with a widget (calls on them run on the GUI thread), a window without one its owner's
+/// only.
+Window* shared(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr) return nullptr;
+    return (w->kind != Kind::Object && isGuiThread()) || ownThread(*w) ? w : nullptr;
 }
 
 }  // namespace
@@ -340,7 +349,7 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
     if (w == nullptr) return 0;
     if (index == QWL_STYLE) {
         ULONG style = w->style & ~(WS_VISIBLE | WS_DISABLED | WS_MINIMIZED | WS_MAXIMIZED);
-        if (w->widget && ownThread(*w)) {
+        if (w->widget && isGuiThread()) {
             if (w->widget->isVisible()) style |= WS_VISIBLE;
             if (!w->widget->isEnabled()) style |= WS_DISABLED;
             if (w->widget->isMinimized()) style |= WS_MINIMIZED;
@@ -402,7 +411,7 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinSetWindowText(hwnd, text); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     std::string t = text != nullptr ? text : "";
     if (w->kind == Kind::Control && controlSetText(*w, t)) return TRUE;
@@ -421,7 +430,7 @@ static std::string windowText(Window& w) {
 LONG WinQueryWindowText(HWND hwnd, LONG cchMax, PCHAR buffer) {
     if (awayFromGui(hwnd))
         return onGui<LONG>(0, [&] { return WinQueryWindowText(hwnd, cchMax, buffer); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr) {
         if (buffer != nullptr && cchMax > 0) buffer[0] = 0;
         return 0;
@@ -431,7 +440,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchMax, PCHAR buffer) {
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
     if (awayFromGui(hwnd)) return onGui<LONG>(0, [&] { return WinQueryWindowTextLength(hwnd); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     return w != nullptr ? static_cast<LONG>(windowText(*w).size()) : 0;
 }
 
@@ -441,7 +450,7 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
     if (awayFromGui(hwnd))
         return onGui(FALSE, [&] { return WinSetPresParam(hwnd, id, cb, value); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || (cb > 0 && value == nullptr)) return FALSE;
     auto* b = static_cast<const BYTE*>(value);
     w->presParams[id] = std::vector<BYTE>(b, b + cb);
@@ -476,7 +485,7 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pidFound, ULONG 
 
 BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinRemovePresParam(hwnd, id); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     w->presParams.erase(id);
     if (w->widget) w->widget->update();
@@ -490,7 +499,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (awayFromGui(hwnd))
         return onGui(FALSE,
                      [&] { return WinSetWindowPos(hwnd, hwndInsertBehind, x, y, cx, cy, fl); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QPointer<QWidget> q = w->widget;
     if (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) {
@@ -499,7 +508,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                                             : SWP_RESTORE;
         if (w->kind == Kind::Frame) {
             changeFrameState(hwnd, state);  // the frame may veto it
-            w = local(hwnd);
+            w = shared(hwnd);
             if (w == nullptr || !q) return FALSE;
         } else if (state == SWP_MINIMIZE) {
             q->showMinimized();
@@ -567,7 +576,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinQueryWindowPos(hwnd, pswp); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || pswp == nullptr) return FALSE;
     *pswp = SWP{};
     pswp->hwnd = hwnd;
@@ -582,7 +591,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinQueryWindowRect(hwnd, prcl); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || prcl == nullptr) return FALSE;
     QSize s = w->widget
                   ? (w->widget->isWindow() ? w->widget->frameGeometry().size() : w->widget->size())
@@ -593,7 +602,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
 
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinShowWindow(hwnd, fShow); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     w->widget->setVisible(fShow != FALSE);
     return TRUE;
@@ -601,13 +610,13 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 
 BOOL WinIsWindowVisible(HWND hwnd) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinIsWindowVisible(hwnd); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     return w != nullptr && w->widget && w->widget->isVisible() ? TRUE : FALSE;
 }
 
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinEnableWindow(hwnd, fEnable); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     if (w->widget) w->widget->setEnabled(fEnable != FALSE);
     if (fEnable)
@@ -620,7 +629,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
     if (awayFromGui(hwnd))
         return onGui(FALSE, [&] { return WinEnableWindowUpdate(hwnd, fEnable); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     w->widget->setUpdatesEnabled(fEnable != FALSE);
     return TRUE;
@@ -628,7 +637,7 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
 
 BOOL WinIsWindowEnabled(HWND hwnd) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinIsWindowEnabled(hwnd); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     return w->widget ? (w->widget->isEnabled() ? TRUE : FALSE)
                      : ((w->style & WS_DISABLED) ? FALSE : TRUE);
@@ -637,7 +646,7 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
     if (awayFromGui(hwnd))
         return onGui(FALSE, [&] { return WinSetActiveWindow(HWND_DESKTOP, hwnd); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* top = w->widget->window();
     top->raise();
@@ -653,7 +662,7 @@ HWND WinQueryActiveWindow(HWND) {
 
 BOOL WinSetFocus(HWND, HWND hwnd) {
     if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinSetFocus(HWND_DESKTOP, hwnd); });
-    Window* w = local(hwnd);
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     if (w->kind == Kind::Frame && w->client != 0) return WinSetFocus(HWND_DESKTOP, w->client);
     w->widget->setFocus(Qt::OtherFocusReason);
@@ -670,8 +679,8 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL points, LONG count) 
     if (awayFromGui())
         return onGui(FALSE, [&] { return WinMapWindowPoints(hwndFrom, hwndTo, points, count); });
     if (points == nullptr || count < 0) return FALSE;
-    if (hwndFrom != HWND_DESKTOP && local(hwndFrom) == nullptr) return FALSE;
-    if (hwndTo != HWND_DESKTOP && local(hwndTo) == nullptr) return FALSE;
+    if (hwndFrom != HWND_DESKTOP && shared(hwndFrom) == nullptr) return FALSE;
+    if (hwndTo != HWND_DESKTOP && shared(hwndTo) == nullptr) return FALSE;
     for (LONG i = 0; i < count; ++i) {
         POINTL s = hwndFrom == HWND_DESKTOP ? points[i] : toScreen(hwndFrom, points[i]);
         points[i] = hwndTo == HWND_DESKTOP ? s : fromScreen(hwndTo, s);
@@ -729,5 +738,6 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id) {
     it->second->stop();
     it->second->deleteLater();
     w->timers.erase(it);
+    dropTimer(w->queue, hwnd, id);
     return TRUE;
 }
