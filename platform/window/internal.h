@@ -202,6 +202,10 @@ void runModalLoop(const std::function<bool()>& done);
 void postTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
 /// Takes a stopped timer's waiting WM_TIMER out of the queue.
 void dropTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
+/// Qt is not built with the thread sanitizer, which so cannot see the locks of
+/// Qt's event queue: a thread releases before it posts an event to the GUI
+/// thread (postEvent, a queued call), the GUI thread acquires as it delivers one.
+void postingToGui();
 /// The window's procedure, read under the table's lock (0 for no window).
 PFNWP procOf(HWND hwnd);
 void setProc(HWND hwnd, PFNWP proc);

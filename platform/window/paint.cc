@@ -194,9 +194,11 @@ HDC WinOpenWindowDC(HWND hwnd) {
     QPointer<QWidget> widget = w->widget;
     // Called from any thread: the repaint request travels to the window's thread.
     GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
-        if (widget)
+        if (widget) {
+            postingToGui();
             QMetaObject::invokeMethod(
                 widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
+        }
     });
     return w->hdc;
 }

@@ -19,6 +19,16 @@
 #include <chrono>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define TESSARO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#include <sanitizer/tsan_interface.h>
+#define TESSARO_TSAN 1
+#endif
+#endif
+
 #include "platform/graphics/spooler.h"
 #include "platform/window/internal.h"
 
@@ -67,11 +77,15 @@ HWND makeHandle(std::size_t index, USHORT gen) {
 
 const auto kStart = std::chrono::steady_clock::now();
 
+char gPostedEvents;  // the sanitizer's token for events posted to the GUI thread
+
 void wake(ThreadQueue& q) {  // q.m held
     q.cv.notify_all();
     if (q.pump != nullptr && !q.wakePending) {
         q.wakePending = true;
-        QCoreApplication::postEvent(q.pump, new QEvent(kWakeEvent));
+        auto* e = new QEvent(kWakeEvent);
+        postingToGui();
+        QCoreApplication::postEvent(q.pump, e);
     }
 }
 
@@ -140,6 +154,7 @@ void destroyWindowsOf(const std::shared_ptr<ThreadQueue>& q) {
         }
     }
     if (roots.empty() || QCoreApplication::instance() == nullptr) return;
+    postingToGui();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [roots] {
@@ -289,6 +304,12 @@ bool runOnGui(const std::function<void()>& call) {
     return sendTo(*gui, req);
 }
 
+void postingToGui() {
+#ifdef TESSARO_TSAN
+    __tsan_release(&gPostedEvents);
+#endif
+}
+
 void nudge(ThreadQueue& q) {
     std::lock_guard lock(q.m);
     q.nudged = true;
@@ -347,6 +368,9 @@ class Application : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* e) override {
+#ifdef TESSARO_TSAN
+        __tsan_acquire(&gPostedEvents);
+#endif
         if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
         bool offered = false;
         bool* outer = std::exchange(gKeyOffered, &offered);

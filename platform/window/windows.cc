@@ -151,6 +151,7 @@ static void stopTimers(Window& w) {
             t->stop();
             t->deleteLater();
         } else {  // an object window's timers, on the GUI thread's timer host
+            postingToGui();
             QMetaObject::invokeMethod(
                 t,
                 [t] {

@@ -104,7 +104,8 @@ MRESULT EXPENTRY KeepFunctionKeys(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
         USHORT vk = SHORT2FROMMP(q->mp2);
         if (q->hwnd == gClient && vk >= VK_F1 && vk <= VK_F12) return MRFROMLONG(FALSE);
         if ((SHORT1FROMMP(q->mp1) & KC_ALT) && (SHORT1FROMMP(q->mp2) | 0x20) == 'x') {
-            *q = QMSG{hwnd, WM_COMMAND, MPFROMSHORT(777), MPFROM2SHORT(CMDSRC_OTHER, FALSE)};
+            *q = QMSG{hwnd,   WM_COMMAND, MPFROMSHORT(777), MPFROM2SHORT(CMDSRC_OTHER, FALSE), 0,
+                      {0, 0}, 0};
             return MRFROMLONG(TRUE);
         }
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -180,7 +181,11 @@ TEST(WorkerWindows, AModalDialogWithATimerRunsOnItsThreadWhileTheMainWindowRepai
     EXPECT_GE(gTicks.load(), 5);
     EXPECT_EQ(p.echo, 402u);
     EXPECT_STREQ(p.entry, "ok");
-    EXPECT_EQ(std::string(p.text), std::to_string(gTicks.load()) + " Seconds Elapsed");
+    // The Cancel may come while the last tick's text is on its way (a send is
+    // served while the sender waits): the count shown is the last or the one before.
+    int shown = std::atoi(p.text);
+    EXPECT_TRUE(shown == gTicks || shown == gTicks - 1) << p.text;
+    EXPECT_EQ(std::string(p.text), std::to_string(shown) + " Seconds Elapsed");
     EXPECT_GE(gPaints.load(), 3) << "the main window repainted meanwhile";
 }
 
@@ -222,11 +227,11 @@ TEST(WorkerWindows, MessageBoxesAndTheFontDialogAnswerOnTheirThread) {
     EXPECT_EQ(fd.fxPointSize >> 16, 14);
 
     // A thread that never made a queue (a monitor thread) may show a box too.
+    WinSetMessageBoxHook([](PCSZ, PCSZ, ULONG, void*) -> ULONG { return MBID_OK; }, nullptr);
     std::thread plain([&] {
         withoutQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "5", "DosWrite ", 0, MB_OK);
         WinPostMsg(m.client, UM_DONE, nullptr, nullptr);
     });
-    WinSetMessageBoxHook([](PCSZ, PCSZ, ULONG, void*) -> ULONG { return MBID_OK; }, nullptr);
     RunLoop();
     plain.join();
     EXPECT_EQ(withoutQueue, MBID_OK);
