@@ -77,7 +77,9 @@ HWND makeHandle(std::size_t index, USHORT gen) {
 
 const auto kStart = std::chrono::steady_clock::now();
 
+#ifdef TESSARO_TSAN
 char gPostedEvents;  // the sanitizer's token for events posted to the GUI thread
+#endif
 
 void wake(ThreadQueue& q) {  // q.m held
     q.cv.notify_all();
