@@ -7,7 +7,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRubberBand>
+#include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 
@@ -25,10 +26,38 @@ QRect qtRect(const RECTL& r) {
     return QRect(r.xLeft, screenHeight() - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom);
 }
 
+/// The tracked rectangle's border on the screen: a shaped window of the
+/// border alone, so that what lies inside stays visible without a compositor.
+class Outline : public QWidget {
+  public:
+    Outline(LONG cx, LONG cy)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          cx_(std::max<LONG>(1, cx)),
+          cy_(std::max<LONG>(1, cy)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void place(const QRect& r) {
+        setGeometry(r);
+        QRegion ring(rect());
+        setMask(ring.subtracted(QRegion(rect().adjusted(cx_, cy_, -cx_, -cy_))));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+    }
+
+  private:
+    LONG cx_, cy_;
+};
+
 class Tracker : public QObject {
   public:
     Tracker(TRACKINFO* ti, QEventLoop* loop)
-        : ti_(ti), start_(ti->rclTrack), loop_(loop), outline_(QRubberBand::Rectangle) {
+        : ti_(ti), start_(ti->rclTrack), loop_(loop), outline_(ti->cxBorder, ti->cyBorder) {
         if (ti->fs & TF_SETPOINTERPOS) {
             QRect r = qtRect(start_);
             QPoint p((ti->fs & TF_LEFT) && !(ti->fs & TF_RIGHT)   ? r.left()
@@ -40,7 +69,7 @@ class Tracker : public QObject {
             QCursor::setPos(p);
         }
         origin_ = QCursor::pos();
-        outline_.setGeometry(qtRect(start_));
+        outline_.place(qtRect(start_));
         outline_.show();
         gTracking = this;
     }
@@ -161,7 +190,7 @@ class Tracker : public QObject {
                   ti_->ptlMaxTrackSize.y);
         }
         ti_->rclTrack = r;
-        outline_.setGeometry(qtRect(r));
+        outline_.place(qtRect(r));
     }
 
     void finish(bool ok) {
@@ -176,7 +205,7 @@ class Tracker : public QObject {
     QEventLoop* loop_;
     QPoint origin_;
     LONG dx_ = 0, dy_ = 0;
-    QRubberBand outline_;
+    Outline outline_;
 };
 
 }  // namespace
