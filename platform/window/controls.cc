@@ -80,15 +80,21 @@ class UserButton : public QPushButton {
     HWND hwnd = 0;
 
   protected:
+    // The owner draws into an image the button then shows: its thread may be another.
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        HPS hps = GpiCreatePainterPS(&p, width(), height());
-        ULONG state = (isDown() ? BDS_HILITED : 0) | (isEnabled() ? 0 : BDS_DISABLED) |
-                      (isDefault() ? BDS_DEFAULT : 0);
-        USERBUTTON ub{hwnd, hps, state, lastState_};
-        lastState_ = state;
-        notifyOwner(hwnd, BN_PAINT, &ub);
-        GpiDestroyPainterPS(hps);
+        QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(palette().color(QPalette::Button));
+        {
+            QPainter p(&image);
+            HPS hps = GpiCreatePainterPS(&p, image.width(), image.height());
+            ULONG state = (isDown() ? BDS_HILITED : 0) | (isEnabled() ? 0 : BDS_DISABLED) |
+                          (isDefault() ? BDS_DEFAULT : 0);
+            USERBUTTON ub{hwnd, hps, state, lastState_};
+            lastState_ = state;
+            notifyOwner(hwnd, BN_PAINT, &ub);
+            GpiDestroyPainterPS(hps);
+        }
+        QPainter(this).drawImage(0, 0, image);
     }
 
   private:
