@@ -71,6 +71,15 @@ thread_local QueueSlot tlsQueue;
 thread_local std::shared_ptr<ThreadQueue> tlsActing;  // set while running a call for another thread
 std::atomic<std::thread::id> gGuiThread{};
 
+Window* lookupLocked(HWND hwnd) {  // table().m held
+    auto& t = table();
+    if ((hwnd & 0x80000000u) == 0) return nullptr;
+    std::size_t index = hwnd & 0xFFFFu;
+    if (index >= t.entries.size() || !t.entries[index]) return nullptr;
+    if (t.entries[index]->hwnd != hwnd) return nullptr;
+    return t.entries[index].get();
+}
+
 HWND makeHandle(std::size_t index, USHORT gen) {
     return 0x80000000u | (static_cast<ULONG>(gen & 0x7FFF) << 16) | static_cast<ULONG>(index);
 }
@@ -140,27 +149,26 @@ bool sendTo(ThreadQueue& target, SendRequest& req) {
     return req.served;
 }
 
+/// The windows of q whose parent is not q's too.
+std::vector<HWND> rootsOf(const std::shared_ptr<ThreadQueue>& q) {
+    std::vector<HWND> roots;
+    std::lock_guard lock(table().m);
+    for (auto& e : table().entries) {
+        if (!e || e->queue != q) continue;
+        Window* parent = lookupLocked(e->parent);
+        if (parent == nullptr || parent->queue != q) roots.push_back(e->hwnd);
+    }
+    return roots;
+}
+
 /// Destroys the windows of a queue that closed; the GUI thread does it when it can.
 void destroyWindowsOf(const std::shared_ptr<ThreadQueue>& q) {
-    std::vector<HWND> roots;
-    {
-        std::lock_guard lock(table().m);
-        for (auto& e : table().entries) {
-            if (!e || e->queue != q) continue;
-            bool parentSame = false;
-            std::size_t pi = e->parent & 0xFFFFu;
-            if ((e->parent & 0x80000000u) && pi < table().entries.size() && table().entries[pi] &&
-                table().entries[pi]->hwnd == e->parent)
-                parentSame = table().entries[pi]->queue == q;
-            if (!parentSame) roots.push_back(e->hwnd);
-        }
-    }
-    if (roots.empty() || QCoreApplication::instance() == nullptr) return;
+    if (QCoreApplication::instance() == nullptr) return;
     postingToGui();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [roots] {
-            for (HWND h : roots) destroyWindow(h);
+        [q] {
+            for (HWND h : rootsOf(q)) destroyWindow(h);
         },
         Qt::QueuedConnection);
 }
@@ -223,15 +231,6 @@ HWND allocate(std::unique_ptr<Window> w) {
     w->hwnd = h;
     t.entries[index] = std::move(w);
     return h;
-}
-
-static Window* lookupLocked(HWND hwnd) {
-    auto& t = table();
-    if ((hwnd & 0x80000000u) == 0) return nullptr;
-    std::size_t index = hwnd & 0xFFFFu;
-    if (index >= t.entries.size() || !t.entries[index]) return nullptr;
-    if (t.entries[index]->hwnd != hwnd) return nullptr;
-    return t.entries[index].get();
 }
 
 Window* lookup(HWND hwnd) {
