@@ -114,16 +114,23 @@ MRESULT EXPENTRY KeepFunctionKeys(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
 
 const HELPSUBTABLE_ENTRY kNoSubitems[] = {{0, 0}};
 
-TEST(TranslateAccel, TheFrameTakesKeysBeforeItsAcceleratorsAndHelp) {
-    Frame f;
+/// A help instance for the frame whose table names extended help panel ext (0: none).
+HWND HelpFor(HWND frame, USHORT ext) {
+    static HELPTABLE table[] = {{ID_FRAME, kNoSubitems, 0}, {0, nullptr, 0}};
+    table[0].idExtPanel = ext;
+    static const std::string path = std::string(TESSARO_TEST_DATA) + "/VELL.HLP";
     HELPINIT hi;
-    const HELPTABLE table[] = {{ID_FRAME, kNoSubitems, 100}, {0, nullptr, 0}};
     hi.phtHelpTable = table;
-    std::string path = std::string(TESSARO_TEST_DATA) + "/VELL.HLP";
     hi.pszHelpLibraryName = path.c_str();
     HWND help = WinCreateHelpInstance(TestAnchor(), &hi);
+    if (help != 0) WinAssociateHelpInstance(help, frame);
+    return help;
+}
+
+TEST(TranslateAccel, TheFrameTakesKeysBeforeItsAcceleratorsAndHelp) {
+    Frame f;
+    HWND help = HelpFor(f.frame, 100);
     ASSERT_NE(help, 0u);
-    WinAssociateHelpInstance(help, f.frame);
 
     // Without the subclass F9 is its accelerator and F1 shows help.
     WinTestKey(f.client, VK_F9, 0, 0);
@@ -352,14 +359,8 @@ TEST(FrameControls, ScrollBarsAProgramDestroyedAreMadeAgain) {
 
 TEST(ExtendedHelp, AFrameWithoutExtendedHelpIsToldSo) {
     Frame f;
-    const HELPTABLE table[] = {{ID_FRAME, kNoSubitems, 0}, {0, nullptr, 0}};
-    HELPINIT hi;
-    hi.phtHelpTable = table;
-    std::string path = std::string(TESSARO_TEST_DATA) + "/VELL.HLP";
-    hi.pszHelpLibraryName = path.c_str();
-    HWND help = WinCreateHelpInstance(TestAnchor(), &hi);
+    HWND help = HelpFor(f.frame, 0);
     ASSERT_NE(help, 0u);
-    WinAssociateHelpInstance(help, f.frame);
     WinSendMsg(help, HM_SET_ACTIVE_WINDOW, MPFROMHWND(f.frame), MPFROMHWND(f.frame));
     WinSendMsg(help, HM_EXT_HELP, nullptr, nullptr);
     WinTestKey(f.client, VK_F1, 0, 0);  // no subitem, no extended panel either
