@@ -150,6 +150,7 @@ TEST(WorkerWindows, AModalDialogWithATimerRunsOnItsThreadWhileTheMainWindowRepai
                       {WC_BUTTON, ID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
     static Progress p;
     p.mainClient = m.client;
+    gTicks = 0;
     WinSetDialogHook(
         [](HWND dlg, ULONG id, void*) {
             if (id != ID_PROGRESS) return;
@@ -187,6 +188,52 @@ TEST(WorkerWindows, AModalDialogWithATimerRunsOnItsThreadWhileTheMainWindowRepai
     EXPECT_TRUE(shown == gTicks || shown == gTicks - 1) << p.text;
     EXPECT_EQ(std::string(p.text), std::to_string(shown) + " Seconds Elapsed");
     EXPECT_GE(gPaints.load(), 3) << "the main window repainted meanwhile";
+}
+
+MRESULT EXPENTRY AutokeyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITDLG:
+            WinStartTimer(0, hwnd, 1, 5);
+            return nullptr;
+        case WM_TIMER:
+            if (++gTicks == 3) {
+                WinStopTimer(0, hwnd, 1);
+                WinDismissDlg(hwnd, 1001);
+                WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            }
+            return nullptr;
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+TEST(WorkerWindows, AModelessDialogsTimerTicksThroughItsThreadsMessageLoop) {
+    MainFrame m;
+    WinDefineDialog(0, 1000,
+                    {"Autokey Processing",
+                     {{WC_STATIC, 1003, "0 Seconds Elapsed", WS_VISIBLE | SS_TEXT},
+                      {WC_BUTTON, 1001, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}},
+                     FS_DLGBORDER | WS_VISIBLE});
+    gTicks = 0;
+    bool shown = false, hidden = false;
+    int dispatched = 0;
+    std::thread worker = Worker(m.client, [&](HAB hab) {
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, m.frame, AutokeyProc, 0, 1000, nullptr);
+        shown = WinIsWindowVisible(dlg) != FALSE;
+        QMSG q;
+        while (WinGetMsg(hab, &q, 0, 0, 0)) {
+            WinDispatchMsg(hab, &q);
+            ++dispatched;
+        }
+        hidden = WinIsWindowVisible(dlg) == FALSE;
+        WinDestroyWindow(dlg);
+    });
+    RunLoop();
+    worker.join();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(gTicks.load(), 3);
+    EXPECT_EQ(dispatched, 3) << "each tick once through WinGetMsg";
 }
 
 // --- Message box and font dialog
