@@ -73,6 +73,8 @@ TEST(ScanCodes, HostKeysGiveThePlatformsScanCodesVirtualKeysAndCharacters) {
         {99, 0, SCAN_PRINTSCRN, VK_PRINTSCRN, 0, KC_VIRTUALKEY},
         {59, 0, SCAN_F1, VK_F1, 0, KC_VIRTUALKEY},
         {59, KC_SHIFT, SCAN_F1, VK_F1, 0, KC_VIRTUALKEY | KC_SHIFT},
+        {59, KC_CTRL, SCAN_F1, VK_F1, 0, KC_VIRTUALKEY | KC_CTRL},
+        {60, KC_SHIFT, SCAN_F1 + 1, VK_F2, 0, KC_VIRTUALKEY | KC_SHIFT},
         {60, KC_CTRL, SCAN_F1 + 1, VK_F2, 0, KC_VIRTUALKEY | KC_CTRL},
         {63, KC_ALT, SCAN_F1 + 4, VK_F5, 0, KC_VIRTUALKEY | KC_ALT},
         {68, 0, SCAN_F10, VK_F10, 0, KC_VIRTUALKEY},
@@ -108,8 +110,19 @@ TEST(ScanCodes, HostKeysGiveThePlatformsScanCodesVirtualKeysAndCharacters) {
     }
 }
 
-TEST(ScanCodes, FunctionKeysBeyondTwelveCarryTheirVirtualKeyOnly) {
+TEST(ScanCodes, FunctionKeysCarryTheirVirtualKeysAndBeyondTwelveNoScanCode) {
     KeyFrame f;
+    const ULONG inputs[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};  // F1 to F12
+    for (ULONG n = 1; n <= 12; ++n) {
+        gChars.clear();
+        ASSERT_TRUE(WinTestHostKey(f.client, inputs[n - 1] + kXkb, 0));
+        ASSERT_FALSE(gChars.empty());
+        EXPECT_EQ(gChars[0].vk, VK_F1 + n - 1) << "F" << n;
+        EXPECT_EQ(gChars[0].scan, n <= 10   ? SCAN_F1 + n - 1
+                                  : n == 11 ? SCAN_F11
+                                            : SCAN_F12)
+            << "F" << n;
+    }
     for (ULONG n = 13; n <= 24; ++n) {
         gChars.clear();
         ASSERT_TRUE(WinTestHostKey(f.client, 183 + (n - 13) + kXkb, 0));
