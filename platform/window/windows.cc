@@ -146,7 +146,8 @@ HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG styl
 }
 
 static void stopTimers(Window& w) {
-    for (auto& [id, t] : w.timers) {
+    for (auto& entry : w.timers) {
+        QTimer* t = entry.second;
         if (isGuiThread()) {
             t->stop();
             t->deleteLater();
