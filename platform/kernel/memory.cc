@@ -256,13 +256,15 @@ APIRET Release(const std::shared_ptr<Segment>& s) {
 
 // ---- internal interface for queues ----
 
-bool SharedRef(const void* p, pid_t peer, ULONG* token, std::string* desc, std::vector<int>* fds) {
+bool SharedRef(const void* p, pid_t peer, ULONG* token, std::string* desc, std::vector<int>* fds,
+               std::weak_ptr<const void>* object) {
     Registry& r = Registry::Get();
     std::lock_guard lock(r.m);
     auto s = r.Containing(p);
     if (!s || !s->shared) return false;
     size_t off = static_cast<const unsigned char*>(p) - s->base;
     *token = (static_cast<ULONG>(s->firstSel + off / kSelSpan) << 16) | (off % kSelSpan);
+    if (object != nullptr) *object = s->shared;
     if (s->shared->MayOpen(peer)) {
         *desc = s->shared->DescPacket();
         *fds = s->shared->Descriptors();

@@ -1,8 +1,12 @@
 // Code page conversion at the window boundary: programs hold single-byte text
 // in code page 437 (default) or 850; Qt holds Unicode. The graphics engine's
 // code-page tables serve both directions; a character without a byte becomes '?'.
+// Code page 1208 is UTF-8 as today's programs write it: valid sequences show
+// as their characters, any other byte as in code page 437; back to bytes it is
+// UTF-8.
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/graphics/codepage.h"
@@ -28,14 +32,46 @@ Table build(USHORT codePage) {
 const Table& table() {
     static const Table cp437 = build(437);
     static const Table cp850 = build(850);
-    return gCodePage.load() == 850 ? cp850 : cp437;
+    return gCodePage.load() == 850 ? cp850 : cp437;  // 1208 falls back to 437
 }
 
 }  // namespace
 
+// Length of the valid UTF-8 sequence at p (at most n bytes), 0 when none.
+int utf8Sequence(const unsigned char* p, int n, char32_t* cp) {
+    unsigned char b = p[0];
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || len > n) return 0;
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    *cp = c;
+    return len;
+}
+
 QString toQt(const char* text, int length) {
     if (text == nullptr) return {};
     const Table& t = table();
+    if (gCodePage.load() == 1208) {
+        auto* p = reinterpret_cast<const unsigned char*>(text);
+        int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
+        QString out;
+        for (int i = 0; i < n;) {
+            char32_t cp = 0;
+            int len = p[i] < 0x80 ? 0 : utf8Sequence(p + i, n - i, &cp);
+            if (len > 0) {
+                out.append(QString::fromUcs4(&cp, 1));
+                i += len;
+            } else {
+                out.append(QChar(t.toUnicode[p[i++]]));
+            }
+        }
+        return out;
+    }
     QString out;
     for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i)
         out.append(QChar(t.toUnicode[static_cast<unsigned char>(text[i])]));
@@ -47,6 +83,7 @@ QString toQt(const std::string& text) {
 }
 
 std::string fromQt(const QString& text) {
+    if (gCodePage.load() == 1208) return text.toStdString();
     const Table& t = table();
     std::string out;
     out.reserve(text.size());
@@ -75,7 +112,7 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer) {
 }  // namespace winimpl
 
 BOOL WinSetCp(HMQ, ULONG codePage) {
-    if (codePage != 437 && codePage != 850) return FALSE;
+    if (codePage != 437 && codePage != 850 && codePage != 1208) return FALSE;
     winimpl::gCodePage = codePage;
     return TRUE;
 }

@@ -1098,6 +1098,18 @@ void applyPresParams(Window& w) {
         }
         return false;
     };
+    // "10.DejaVu Sans Mono": point size, a dot, the face name.
+    if (auto it = w.presParams.find(PP_FONTNAMESIZE); it != w.presParams.end()) {
+        std::string spec(it->second.begin(), it->second.end());
+        spec = spec.c_str();
+        std::size_t dot = spec.find('.');
+        int points = dot != std::string::npos ? std::atoi(spec.substr(0, dot).c_str()) : 0;
+        if (points > 0 && dot + 1 < spec.size()) {
+            QFont font(toQt(spec.substr(dot + 1)), points);
+            font.setStyleHint(QFont::TypeWriter);
+            q->setFont(font);
+        }
+    }
     QPalette pal = q->palette();
     QColor c;
     if (colour(PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, &c)) {

@@ -3,7 +3,9 @@
 // recorder is also "C:\GATWX" on a drive C: mapped to a temporary folder.
 #include "userexit/kelpexit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +119,29 @@ TEST_F(KelpExitTest, MoreThanNineArgumentsRunNothing) {
     KELPARGS block = Block({"1"});
     block.count = 10;
     EXPECT_EQ(Call(std::nullopt, "P", block), "");
+}
+
+// A line longer than one argument may be is not silently dropped.
+TEST_F(KelpExitTest, ALineTooLongToRunFailsWithAMessage) {
+    const std::string big(140 * 1024, 'x');
+    fs::remove(root_ / "record.txt");
+    unsetenv("COMSPEC");
+    const fs::path err = root_ / "err.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    const KELPARGS block = Block({big.c_str()});
+    const USHORT result = exit_("SEND", &block);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(result, KELPEXIT_FAILED);
+    EXPECT_EQ(ReadAll(err),
+              "KELPEXIT: the command line of 143375 bytes is too long to run "
+              "(at most 131071)\n");
+    EXPECT_FALSE(fs::exists(root_ / "record.txt"));
 }
 
 TEST_F(KelpExitTest, HostProgramCallsTheExportByName) {
