@@ -176,7 +176,8 @@ void ensureApplication();
 // runs there through runOnGui, acting for the caller's queue, while the caller
 // waits and serves the sends that reach it (so sends in both directions never
 // deadlock); window procedures always run on their owner thread.
-/// True on a thread other than the GUI thread while the GUI thread has a queue.
+/// True on a thread other than the GUI thread of a widget application. Its calls
+/// then fail (their error result) once the GUI thread has destroyed its queue.
 bool awayFromGui();
 /// awayFromGui() for a call on hwnd: false for object windows, which have no widget.
 bool awayFromGui(HWND hwnd);

@@ -276,16 +276,14 @@ bool isGuiThread() {
 }
 
 bool awayFromGui() {
-    if (isGuiThread()) return false;
-    std::lock_guard lock(table().m);
-    return table().gui != nullptr;
+    return gGuiThread.load() != std::thread::id{} && !isGuiThread();
 }
 
 bool awayFromGui(HWND hwnd) {
-    if (isGuiThread()) return false;
+    if (!awayFromGui()) return false;
     std::lock_guard lock(table().m);
     Window* w = lookupLocked(hwnd);
-    return table().gui != nullptr && w != nullptr && w->kind != Kind::Object;
+    return w != nullptr && w->kind != Kind::Object;
 }
 
 bool runOnGui(const std::function<void()>& call) {
@@ -294,10 +292,11 @@ bool runOnGui(const std::function<void()>& call) {
         std::lock_guard lock(table().m);
         gui = table().gui;
     }
-    if (!gui || isGuiThread()) {
+    if (isGuiThread() || gGuiThread.load() == std::thread::id{}) {
         call();
         return true;
     }
+    if (!gui) return false;  // the GUI thread's queue is gone: the call fails
     SendRequest req;
     req.call = &call;
     req.actingFor = currentQueue(true);
