@@ -91,6 +91,7 @@ class UserButton : public QPushButton {
                           (isDefault() ? BDS_DEFAULT : 0);
             USERBUTTON ub{hwnd, hps, state, lastState_};
             lastState_ = state;
+            PaintingNow painting;
             notifyOwner(hwnd, BN_PAINT, &ub);
             GpiDestroyPainterPS(hps);
         }

@@ -195,6 +195,16 @@ MRESULT guiProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (awayFromGui()) return onGui<MRESULT>(nullptr, [&] { return Proc(hwnd, msg, mp1, mp2); });
     return Proc(hwnd, msg, mp1, mp2);
 }
+/// While one lives, the GUI thread waiting for another thread's answer runs no
+/// Qt events (it paints: Qt's painting is not re-entrant). Otherwise it does,
+/// so that a dialog or box the other thread opens meanwhile works.
+class PaintingNow {
+  public:
+    PaintingNow();
+    ~PaintingNow();
+    PaintingNow(const PaintingNow&) = delete;
+    PaintingNow& operator=(const PaintingNow&) = delete;
+};
 /// Wakes q's thread so that its modal loop looks at its end condition again.
 void nudge(ThreadQueue& q);
 /// Runs the calling thread's messages (not the GUI thread) until done() holds.

@@ -128,7 +128,10 @@ void paintWithBacking(HWND hwnd, QWidget* widget, QPaintEvent* e) {
     if (sendPaint) {
         p->inPaintEvent = true;
         p->updateRect = e->rect();
-        dispatch(hwnd, WM_PAINT, nullptr, nullptr);
+        {
+            PaintingNow painting;
+            dispatch(hwnd, WM_PAINT, nullptr, nullptr);
+        }
         w = lookup(hwnd);
         if (w == nullptr || !w->paint) return;
         p = w->paint.get();

@@ -121,7 +121,11 @@ QMSG popPosted(ThreadQueue& q) {
     return m;
 }
 
-/// Waits until req is answered, serving the sends that reach this thread.
+int gPainting = 0;  // PaintingNow on the GUI thread
+
+/// Waits until req is answered, serving the sends that reach this thread. The
+/// GUI thread runs its Qt events meanwhile (the answer wakes its pump), since
+/// the other thread may need them, for a box it opens before it answers.
 void waitReply(const SendRequest& req, ThreadQueue& me) {
     ++me.depth;
     for (;;) {
@@ -130,6 +134,11 @@ void waitReply(const SendRequest& req, ThreadQueue& me) {
         if (!me.sends.empty()) {
             lock.unlock();
             serviceSends(me);
+            continue;
+        }
+        if (me.pump != nullptr && gPainting == 0) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             continue;
         }
         me.cv.wait(lock);
@@ -186,7 +195,7 @@ void closeQueue(ThreadQueue& q) {
     for (SendRequest* r : pending) {
         std::lock_guard lock(r->replyTo->m);
         r->done = true;
-        r->replyTo->cv.notify_all();
+        wake(*r->replyTo);
     }
     std::lock_guard lock(table().m);
     table().queues.erase(q.hmq);
@@ -302,6 +311,14 @@ bool runOnGui(const std::function<void()>& call) {
     req.actingFor = currentQueue(true);
     req.replyTo = threadQueue(true);
     return sendTo(*gui, req);
+}
+
+PaintingNow::PaintingNow() {
+    ++gPainting;
+}
+
+PaintingNow::~PaintingNow() {
+    --gPainting;
 }
 
 void postingToGui() {
@@ -498,7 +515,7 @@ void serviceSends(ThreadQueue& q) {
         r->result = result;
         r->served = true;
         r->done = true;
-        reply->cv.notify_all();
+        wake(*reply);
     }
 }
 

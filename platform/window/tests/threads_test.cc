@@ -363,6 +363,61 @@ TEST(WorkerWindows, AWorkersFramePaintsAndTakesKeysOnItsThread) {
     EXPECT_FALSE(gW.offWorker.load());
 }
 
+/// Ends the process with a message if the test is not done in time (a deadlock).
+struct Watchdog {
+    std::atomic<bool> done{false};
+    std::thread t;
+    explicit Watchdog(int seconds) {
+        t = std::thread([this, seconds] {
+            for (int i = 0; i < seconds * 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done) {
+                std::fprintf(stderr, "deadlock: the test did not end in %d s\n", seconds);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog() {
+        done = true;
+        t.join();
+    }
+};
+
+MRESULT EXPENTRY AskingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == ID_CANCEL) {
+        // Comes as a send from the GUI thread, which waits for the answer.
+        ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd, "Abort Current File Transfer?", "Failed!",
+                                     0, MB_YESNO | MB_ERROR);
+        WinDismissDlg(hwnd, answer);
+        return nullptr;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(WorkerWindows, ABoxAWorkerOpensWhileTheGuiThreadWaitsForItWorks) {
+    Watchdog watchdog(10);
+    MainFrame m;
+    WinDefineDialog(
+        0, ID_PROGRESS,
+        {"Transferring File", {{WC_BUTTON, ID_CANCEL, "Cancel", WS_VISIBLE | BS_PUSHBUTTON}}});
+    WinSetMessageBoxHook([](PCSZ, PCSZ, ULONG, void*) -> ULONG { return MBID_YES; }, nullptr);
+    std::atomic<HWND> dlg{0};
+    std::atomic<ULONG> result{0};
+    std::thread worker = Worker(m.client, [&](HAB) {
+        HWND d = WinLoadDlg(HWND_DESKTOP, m.frame, AskingProc, 0, ID_PROGRESS, nullptr);
+        dlg = d;
+        result = WinProcessDlg(d);
+        WinDestroyWindow(d);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return dlg.load() != 0; }));
+    // The click's WM_COMMAND reaches the worker as a send; its box needs the GUI thread.
+    WinSendDlgItemMsg(dlg, ID_CANCEL, BM_CLICK, nullptr, nullptr);
+    RunLoop();
+    worker.join();
+    WinSetMessageBoxHook(nullptr, nullptr);
+    EXPECT_EQ(result.load(), MBID_YES);
+}
+
 TEST(WorkerWindows, AThreadThatEndsTakesItsWindowsAlong) {
     MainFrame m;
     std::atomic<HWND> left{0};
