@@ -483,6 +483,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreate, PCSZ c
     addFrameControls(frame, fcf, hmod, idResources);
     Window* w = lookup(frame);
     if (w == nullptr) return 0;
+    if (fcf & FCF_ICON) setFrameIcon(frame, hmod, idResources);
     if (clientClass != nullptr && clientClass[0] != 0) {
         HWND client = createWindow(frame, clientClass, "", flClientStyle & ~WS_VISIBLE, 0, 0, 0, 0,
                                    frame, FID_CLIENT, nullptr, fw, false);

@@ -135,6 +135,16 @@ HPOINTER WinQueryPointer(HWND) {
     return gCurrent;
 }
 
+namespace winimpl {
+
+HPOINTER addPointer(const QImage& image, QPoint hotSpot) {
+    HPOINTER h = gNextPointer++;
+    ownPointers()[h] = QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
+    return h;
+}
+
+}  // namespace winimpl
+
 HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot,
                                   LONG yHot) {
     if (awayFromGui())
@@ -150,9 +160,7 @@ HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG heig
             if (row[x] == 'O') image.setPixel(x, y, qRgba(255, 255, 255, 255));
         }
     }
-    HPOINTER h = gNextPointer++;
-    ownPointers()[h] = QCursor(QPixmap::fromImage(image), xHot, height - 1 - yHot);
-    return h;
+    return addPointer(image, QPoint(xHot, height - 1 - yHot));
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {

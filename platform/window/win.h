@@ -11,4 +11,5 @@
 #include "platform/window/msgbox.h"
 #include "platform/window/scancodes.h"
 #include "platform/window/window.h"
+#include "platform/window/winres.h"
 #include "platform/window/wintypes.h"
