@@ -137,6 +137,7 @@ struct ThreadQueue {
     bool wakePending = false;
     bool nudged = false;                             // a modal loop's end may have come
     std::set<std::pair<HWND, ULONG>> timersPending;  // WM_TIMERs queued and not yet taken
+    std::deque<std::function<void()>> calls;         // postToGui's, for the GUI thread
     // Owner thread only:
     bool implicit = false;       // made by the layer; WinCreateMsgQueue adopts it
     bool getMsgWaiting = false;  // WinGetMsg is waiting at dispatch depth 0
@@ -214,10 +215,9 @@ void runModalLoop(const std::function<bool()>& done);
 void postTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
 /// Takes a stopped timer's waiting WM_TIMER out of the queue.
 void dropTimer(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, ULONG id);
-/// Qt is not built with the thread sanitizer, which so cannot see the locks of
-/// Qt's event queue: a thread releases before it posts an event to the GUI
-/// thread (postEvent, a queued call), the GUI thread acquires as it delivers one.
-void postingToGui();
+/// Runs call on the GUI thread from its event loop, without waiting (from any
+/// thread; nothing happens once the GUI thread's queue is gone).
+void postToGui(std::function<void()> call);
 /// The window's procedure, read under the table's lock (0 for no window).
 PFNWP procOf(HWND hwnd);
 void setProc(HWND hwnd, PFNWP proc);

@@ -194,15 +194,9 @@ HDC WinOpenWindowDC(HWND hwnd) {
     if (w == nullptr || !w->widget || !isGuiThread()) return 0;
     if (w->hdc != 0) return w->hdc;
     w->hdc = GpiCreateWidgetDC(w->widget);
-    QPointer<QWidget> widget = w->widget;
-    // Called from any thread: the repaint request travels to the window's thread.
-    GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
-        if (widget) {
-            postingToGui();
-            QMetaObject::invokeMethod(
-                widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
-        }
-    });
+    // Called from any thread: the repaint request travels to the GUI thread.
+    GpiSetWidgetDCInvalidate(
+        w->hdc, [hwnd] { postToGui([hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }); });
     return w->hdc;
 }
 

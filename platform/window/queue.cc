@@ -95,7 +95,10 @@ void wake(ThreadQueue& q) {  // q.m held
     if (q.pump != nullptr && !q.wakePending) {
         q.wakePending = true;
         auto* e = new QEvent(kWakeEvent);
-        postingToGui();
+#ifdef TESSARO_TSAN
+        // Qt, not built with the sanitizer, hides the locks of its event queue from it.
+        __tsan_release(&gPostedEvents);
+#endif
         QCoreApplication::postEvent(q.pump, e);
     }
 }
@@ -172,14 +175,23 @@ std::vector<HWND> rootsOf(const std::shared_ptr<ThreadQueue>& q) {
 
 /// Destroys the windows of a queue that closed; the GUI thread does it when it can.
 void destroyWindowsOf(const std::shared_ptr<ThreadQueue>& q) {
-    if (QCoreApplication::instance() == nullptr) return;
-    postingToGui();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [q] {
-            for (HWND h : rootsOf(q)) destroyWindow(h);
-        },
-        Qt::QueuedConnection);
+    postToGui([q] {
+        for (HWND h : rootsOf(q)) destroyWindow(h);
+    });
+}
+
+/// Runs the calls posted for the GUI thread (from its event loop).
+void runPostedCalls(ThreadQueue& q) {
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(q.m);
+            if (q.calls.empty()) return;
+            call = std::move(q.calls.front());
+            q.calls.pop_front();
+        }
+        call();
+    }
 }
 
 void closeQueue(ThreadQueue& q) {
@@ -215,6 +227,7 @@ class Pump : public QObject {
             q->wakePending = false;
         }
         serviceSends(*q);
+        runPostedCalls(*q);
         if (!(q->getMsgWaiting && q->depth == 0)) drainPosted(*q);
         buryWhenIdle(*q);
         return true;
@@ -321,10 +334,17 @@ PaintingNow::~PaintingNow() {
     --gPainting;
 }
 
-void postingToGui() {
-#ifdef TESSARO_TSAN
-    __tsan_release(&gPostedEvents);
-#endif
+void postToGui(std::function<void()> call) {
+    std::shared_ptr<ThreadQueue> gui;
+    {
+        std::lock_guard lock(table().m);
+        gui = table().gui;
+    }
+    if (!gui) return;
+    std::lock_guard lock(gui->m);
+    if (!gui->open) return;
+    gui->calls.push_back(std::move(call));
+    wake(*gui);
 }
 
 void nudge(ThreadQueue& q) {

@@ -152,14 +152,10 @@ static void stopTimers(Window& w) {
             t->stop();
             t->deleteLater();
         } else {  // an object window's timers, on the GUI thread's timer host
-            postingToGui();
-            QMetaObject::invokeMethod(
-                t,
-                [t] {
-                    t->stop();
-                    t->deleteLater();
-                },
-                Qt::QueuedConnection);
+            postToGui([t] {
+                t->stop();
+                t->deleteLater();
+            });
         }
     }
     w.timers.clear();
