@@ -194,6 +194,7 @@ struct PXLLOG {
     HIAB instance;
     HFILE file;
     CHAR name[9];  ///< stream name: up to 8 characters
+    HSEM lock;     ///< "\SEM\PAXEL\LOG": one entry at a time among all writers
 };
 
 constexpr USHORT PXLLOG_HEX = 0x0001;        ///< write the data as a hexadecimal dump
