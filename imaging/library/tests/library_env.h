@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/graphics/dev.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/semaphores.h"
 #include "platform/profile/profile.h"
 #include "platform/window/window.h"
 

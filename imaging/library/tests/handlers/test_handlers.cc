@@ -21,6 +21,7 @@
 #include "platform/graphics/dev.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/semaphores.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -186,6 +187,12 @@ BOOL SaveTso(HFORMAT, HFILE file, PVOID, HBITMAP) {
 
 HBITMAP LoadLate(HFORMAT, HFILE, PVOID) {
     ++gProbe.loads;
+    HEV go;
+    if (DosOpenEventSem(kTestGoSemaphore, &go) == NO_ERROR) {
+        ++gProbe.goWaits;
+        if (DosWaitEventSem(go, 5000) != NO_ERROR) gProbe.goTimedOut = true;
+        DosCloseEventSem(go);
+    }
     return Load24({1, 2, 3}, 1, 1);
 }
 
