@@ -9,7 +9,10 @@
 // as soon as its last block is freed.
 #pragma once
 
-#include "imaging/shared/pxl.h"
+#include "platform/kernel/types.h"
+
+struct POOL;
+using HPOOL = POOL*;  ///< a pool is its record's address
 
 constexpr USHORT POOL_TYPE = 1;
 constexpr USHORT POOL_SIGNATURE = 0x1123;

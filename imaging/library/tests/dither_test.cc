@@ -107,7 +107,8 @@ TEST_F(Dither, PatternsOfTheProfileAndOfTheCaller) {
     PXLDITHER settings{0x10000, 3};
     HBITMAP out = PxlDitherImage(own, grey, &settings, PxlPredefinedPattern(0));
     ASSERT_NE(out, 0u);
-    EXPECT_EQ(MonoRows(out), (std::vector<std::string>{"1010", "0000"}));
+    EXPECT_EQ(MonoRows(out), (std::vector<std::string>{"1010", "0101"}))
+        << "thresholds 0 255 / 255 127 tiled";
     GpiDeleteBitmap(out);
     EXPECT_EQ(PxlDitherImage(own, grey, &settings, PxlPredefinedPattern(1)), 0u)
         << "the cut pattern is not used";

@@ -59,6 +59,8 @@ class Library : public ::testing::Test {
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
         SeedPatterns();
+        *Probe() = TestProbe{};
+        Probe()->recognizedAtStart = true;
     }
     void TearDown() override {
         for (HIAB i : instances_) PxlTerminate(i);
@@ -75,7 +77,8 @@ class Library : public ::testing::Test {
         std::erase(instances_, instance);
         EXPECT_TRUE(PxlTerminate(instance));
     }
-    /// The probe of the test handlers (loads PXLTEST for the test's lifetime).
+    /// The probe of the test handlers, cleared for each test (loads PXLTEST
+    /// for the process's lifetime).
     TestProbe* Probe() {
         if (probe_ == nullptr) {
             HMODULE module;

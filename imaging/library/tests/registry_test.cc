@@ -101,12 +101,12 @@ TEST_F(Registry, EnumerationPositions) {
 
 TEST_F(Registry, InstallAndRemoveEditTheList) {
     HIAB instance = Start();
-    EXPECT_EQ(PxlInstallHandler(instance, "pxltest2.dll", 1), kOk);
-    EXPECT_EQ(Installed(), "PXLTEST2");
-    EXPECT_EQ(PxlQueryNumFormats(instance, 0), 1) << "new formats join the instance at once";
-    EXPECT_EQ(PxlInstallHandler(instance, "PXLTEST", 1), kOk);
-    EXPECT_EQ(Installed(), "PXLTEST2 PXLTEST");
+    EXPECT_EQ(PxlInstallHandler(instance, "pxltest.dll", 1), kOk);
+    EXPECT_EQ(Installed(), "PXLTEST");
+    EXPECT_EQ(PxlQueryNumFormats(instance, 0), 4) << "new formats join the instance at once";
     EXPECT_EQ(Probe()->installs, 2) << "one notification per new format that has the procedure";
+    EXPECT_EQ(PxlInstallHandler(instance, "PXLTEST2", 1), kOk);
+    EXPECT_EQ(Installed(), "PXLTEST PXLTEST2");
     EXPECT_EQ(PxlQueryNumFormats(instance, 0), 5);
 
     struct Case {
@@ -117,6 +117,7 @@ TEST_F(Registry, InstallAndRemoveEditTheList) {
     const Case cases[] = {
         {"PXLTEST", 1, Own(PXLINST_ALREADY)},
         {"PXLTES", 1, Own(PXLINST_ALREADY)},  // a part of an installed name
+        {"TEST2", 1, Own(PXLINST_ALREADY)},
         {"PxlTest2.DLL", 1, Own(PXLINST_ALREADY)},
         {"PXLEMPTY", 1, Own(PXLINST_NOFORMATS)},
         {"PXLNONE", 1, Own(PXLINST_NOFORMATS)},
@@ -129,13 +130,13 @@ TEST_F(Registry, InstallAndRemoveEditTheList) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PxlInstallHandler(instance, c.name, c.install), c.expected) << c.name;
-    EXPECT_EQ(Installed(), "PXLTEST2 PXLTEST") << "refusals leave the list";
+    EXPECT_EQ(Installed(), "PXLTEST PXLTEST2") << "refusals leave the list";
 
-    EXPECT_EQ(PxlInstallHandler(instance, "pxltest2", 0), kOk);
-    EXPECT_EQ(Installed(), "PXLTEST");
-    EXPECT_EQ(PxlQueryNumFormats(instance, 0), 5) << "removed formats stay until the end";
     EXPECT_EQ(PxlInstallHandler(instance, "PXLTEST.DLL", 0), kOk);
+    EXPECT_EQ(Installed(), "PXLTEST2") << "the first name goes with the blank behind it";
     EXPECT_EQ(Probe()->removals, 2);
+    EXPECT_EQ(PxlQueryNumFormats(instance, 0), 5) << "removed formats stay until the end";
+    EXPECT_EQ(PxlInstallHandler(instance, "pxltest2", 0), kOk);
     EXPECT_EQ(Installed(), "<absent>") << "the last removal deletes the entry";
     EXPECT_EQ(PxlInstallHandler(instance, "PXLTEST", 0), Own(PXLINST_INTERNAL))
         << "registered here, but no longer in the list";
