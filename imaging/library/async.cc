@@ -4,15 +4,16 @@
 // block, which lives in the caller's frame; the caller copies the error into
 // its own instance after the worker has finished, so the caller's instance
 // is never touched from another thread. The caller sleeps in WinGetMsg
-// between messages (the worker wakes it with WM_NULL), or on an event
-// semaphore when its thread has no message queue.
+// between messages (the worker wakes it with WM_NULL). Before returning it
+// waits for the worker thread to end (at once when its thread has no message
+// queue): the worker runs this module's code to its last instruction, and
+// the caller may release the module right after.
 #include <atomic>
 
 #include "imaging/library/exports.h"
 #include "imaging/library/library.h"
 #include "imaging/shared/binding.h"
 #include "platform/kernel/errors.h"
-#include "platform/kernel/semaphores.h"
 #include "platform/kernel/threads.h"
 #include "platform/window/window.h"
 
@@ -36,7 +37,6 @@ struct AsyncCall {
     ULONG_PTR result = 0;
     ULONG error = 0;  // the worker instance's code when the result is 0
     HMQ callerQueue = 0;
-    HEV finished = 0;
     std::atomic<bool> done{false};
 };
 
@@ -78,36 +78,22 @@ void Worker(ULONG_PTR arg) {
         if (hmq != 0) WinDestroyMsgQueue(hmq);
         WinTerminate(hab);
     }
-    // Nothing of the block is used after this: the caller may return at once.
     HMQ wake = call.callerQueue;
-    HEV finished = call.finished;
-    DosEnterCritSec();
     call.done.store(true);
     if (wake != 0) WinPostQueueMsg(wake, WM_NULL, nullptr, nullptr);
-    if (finished != 0) DosPostEventSem(finished);
-    DosExitCritSec();
 }
 
 // Starts the worker and serves the caller's messages until it is done.
 ULONG_PTR RunAsync(HIAB instance, AsyncCall& call) {
     call.callerQueue = WinQueryQueue(instance->hab);
-    if (call.callerQueue == 0 && DosCreateEventSem(nullptr, &call.finished, 0, FALSE) != NO_ERROR) {
-        SetOwnError(instance, PXLERR_NOMEMORY);
-        return 0;
-    }
     TID tid;
     if (DosCreateThread(&tid, Worker, reinterpret_cast<ULONG_PTR>(&call), CREATE_READY,
                         kWorkerStack) != NO_ERROR) {
-        if (call.finished != 0) DosCloseEventSem(call.finished);
         SetOwnError(instance, PXLERR_NOMEMORY);
         return 0;
     }
     bool quit = false;
-    while (!call.done.load()) {
-        if (call.callerQueue == 0) {
-            DosWaitEventSem(call.finished, SEM_INDEFINITE_WAIT);
-            continue;
-        }
+    while (call.callerQueue != 0 && !call.done.load()) {
         QMSG qmsg;
         if (!WinGetMsg(instance->hab, &qmsg, 0, 0, 0)) {
             quit = true;  // handed back to the caller's loop below
@@ -115,9 +101,7 @@ ULONG_PTR RunAsync(HIAB instance, AsyncCall& call) {
         }
         if (qmsg.msg != WM_NULL || qmsg.hwnd != 0) WinDispatchMsg(instance->hab, &qmsg);
     }
-    DosEnterCritSec();  // the worker has left its critical section
-    DosExitCritSec();
-    if (call.finished != 0) DosCloseEventSem(call.finished);
+    DosWaitThread(&tid, DCWW_WAIT);
     if (quit) WinPostQueueMsg(call.callerQueue, WM_QUIT, nullptr, nullptr);
     if (call.result == 0 && call.error != 0) {
         instance->error = call.error;

@@ -200,4 +200,21 @@ TEST_F(Images, CallerKeepsDispatchingDuringAnAsynchronousCall) {
     DosCloseEventSem(go);
 }
 
+// The caller may release the library as soon as an asynchronous call has
+// returned: its worker no longer runs the module's code.
+TEST_F(Images, LibraryMayGoRightAfterAnAsynchronousCall) {
+    env_.write("A.TRS", TrsFile(2, 2));
+    Stop(instance_);
+    for (int round = 0; round < 20; ++round) {
+        HIAB instance = Start();
+        ASSERT_NE(instance, nullptr);
+        HBITMAP loaded = PxlLoadImageAsync(instance, nullptr, P("A.TRS").c_str(), nullptr);
+        EXPECT_NE(loaded, 0u);
+        GpiDeleteBitmap(loaded);
+        Stop(instance);  // the last instance: the module is unloaded
+    }
+    HMODULE module;
+    EXPECT_EQ(DosQueryModuleHandle("PAXEL16", &module), ERROR_MOD_NOT_FOUND);
+}
+
 }  // namespace
