@@ -6,16 +6,13 @@
 #include "imaging/library/dither_core.h"
 #include "imaging/library/exports.h"
 #include "imaging/library/library.h"
+#include "imaging/library/profile_entries.h"
 #include "imaging/shared/pool.h"
 #include "platform/profile/profile.h"
 
 namespace {
 
 constexpr const char* kPatterns = "Dither patterns";
-
-USHORT Word(const BYTE* bytes, ULONG i) {
-    return static_cast<USHORT>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-}
 
 }  // namespace
 
@@ -27,20 +24,16 @@ bool ReadDitherPatterns(HIAB instance) {
     if (data == nullptr) return false;
     ULONG got = size;
     bool ok = PrfQueryProfileData(HINI_USERPROFILE, kPaxelware, kPatterns, data, &got) && got > 0;
-    const ULONG words = got / 2;
-    // A pattern cut short by the end of the data is not used, nor those after it.
-    for (ULONG at = 0, slot = 0; ok && at < words && slot < PXL_DITHER_SLOTS; ++slot) {
-        const ULONG order = Word(data, at);
-        const ULONG count = order * order + 1;
-        if (at + count > words) break;
-        auto* pattern = static_cast<USHORT*>(PoolAlloc(instance->generalPool, 2 * count));
+    std::size_t slot = 0;
+    for (const std::vector<USHORT>& parsed : ok ? ParseDitherPatterns(data, got, PXL_DITHER_SLOTS)
+                                                : std::vector<std::vector<USHORT>>{}) {
+        auto* pattern = static_cast<USHORT*>(PoolAlloc(instance->generalPool, 2 * parsed.size()));
         if (pattern == nullptr) {
             ok = false;
             break;
         }
-        for (ULONG i = 0; i < count; ++i) pattern[i] = Word(data, at + i);
-        instance->ditherPatterns[slot] = pattern;
-        at += count;
+        std::memcpy(pattern, parsed.data(), 2 * parsed.size());
+        instance->ditherPatterns[slot++] = pattern;
     }
     PoolFree(instance->generalPool, data);
     return ok;

@@ -3,9 +3,11 @@
 // as records of the instance, installation and removal, enumerations.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imaging/library/exports.h"
 #include "imaging/library/library.h"
+#include "imaging/library/profile_entries.h"
 #include "imaging/shared/binding.h"
 #include "imaging/shared/pool.h"
 #include "platform/kernel/errors.h"
@@ -95,26 +97,6 @@ bool WriteList(const char* list) {
                                static_cast<ULONG>(std::strlen(list) + 1));
 }
 
-// The name as the list keeps it: upper case, cut at the first ".DLL".
-std::string ListName(PCSZ library) {
-    std::string name = library;
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    std::size_t dll = name.find(".DLL");
-    if (dll != std::string::npos) name.resize(dll);
-    return name;
-}
-
-// Where name stands in the list as a whole name, or npos.
-std::size_t FindName(const std::string& list, const std::string& name) {
-    for (std::size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1)) {
-        bool starts = at == 0 || list[at - 1] == ' ';
-        bool ends = at + name.size() == list.size() || list[at + name.size()] == ' ';
-        if (starts && ends) return at;
-    }
-    return std::string::npos;
-}
-
 // The module name of a format's library: its file name without directory,
 // cut at the first period, upper case; empty when the path has no backslash
 // or the name no period.
@@ -127,7 +109,7 @@ std::string ModuleNameOf(HFORMAT format) {
     std::string file = full.substr(slash + 1);
     std::size_t dot = file.find('.');
     if (dot == std::string::npos) return {};
-    return ListName(file.substr(0, dot).c_str());
+    return InstalledName(file.substr(0, dot));
 }
 
 ULONG Install(HIAB instance, const std::string& name) {
@@ -166,14 +148,7 @@ ULONG Remove(HIAB instance, const std::string& name) {
     if (buffer == nullptr) return PxlOwnError(PXLERR_NOMEMORY);
     std::string list = buffer;
     PoolFree(instance->generalPool, buffer);
-    std::size_t at = FindName(list, name);
-    if (at == std::string::npos) return PxlOwnError(PXLINST_INTERNAL);
-    if (at + name.size() < list.size()) {
-        list.erase(at, name.size() + 1);  // with the blank behind it
-    } else {
-        std::size_t from = at > 0 ? at - 1 : at;  // the last: with the blank before it
-        list.erase(from);
-    }
+    if (!RemoveInstalledName(list, name)) return PxlOwnError(PXLINST_INTERNAL);
     return WriteList(list.c_str()) ? PxlOwnError(PXLERR_NONE) : PxlOwnError(PXLINST_INTERNAL);
 }
 
@@ -183,16 +158,11 @@ bool RegisterInstalledHandlers(HIAB instance) {
     ULONG size;
     char* buffer = ReadList(instance, 0, &size);
     if (buffer == nullptr) return false;
-    bool ok = true;
-    for (char* name = buffer; *name != 0 && ok;) {
-        char* end = std::strchr(name, ' ');
-        if (end != nullptr) *end = 0;
-        if (*name != 0) ok = RegisterLibrary(instance, name) != kNoMemory;
-        if (end == nullptr) break;
-        name = end + 1;
-    }
+    std::vector<std::string> names = InstalledNames(buffer);
     PoolFree(instance->generalPool, buffer);
-    return ok;
+    for (const std::string& name : names)
+        if (RegisterLibrary(instance, name.c_str()) == kNoMemory) return false;
+    return true;
 }
 
 void UnregisterHandlers(HIAB instance) {
@@ -215,7 +185,7 @@ void UnregisterHandlers(HIAB instance) {
 
 ULONG ExpInstallHandler(HIAB instance, PCSZ library, USHORT install) {
     if (library == nullptr) return PxlOwnError(PXLERR_PARAMETER);
-    std::string name = ListName(library);
+    std::string name = InstalledName(library);
     // The list holds bare module names between blanks.
     bool bare = !name.empty() && name.find_first_of(" \\/:") == std::string::npos;
     for (char c : name) bare = bare && static_cast<unsigned char>(c) >= 0x20;
