@@ -2,8 +2,9 @@
 
 #include "imaging/shared/dither_patterns.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
 #include "platform/profile/profile.h"
-#include "platform/profile/profile_store.h"
 #include "platform/window/msgbox.h"
 
 namespace {
@@ -20,12 +21,17 @@ bool Empty(const char* key) {
            first == 0;
 }
 
-// The user profile's file name in the platform's form where it lies on a
-// mapped drive, else its host path.
+// The user profile's file name: its platform path where it lies on a
+// mapped drive, else its host path (a name without a drive would be taken
+// as a path on the current drive).
 std::string UserProfileName() {
-    std::string host = tessaro::profile::userProfilePath();
-    std::string platform = DrvPlatformPath(host);
-    return platform.empty() ? host : platform;
+    char user[CCHMAXPATH], system[CCHMAXPATH];
+    PRFPROFILE names{sizeof user, user, sizeof system, system};
+    if (!PrfQueryProfile(0, &names)) return {};
+    std::string name = user;
+    if (name.size() >= 2 && name[1] == ':') return name;
+    std::string host;
+    return DrvHostOfName(name.c_str(), host) == NO_ERROR ? host : std::string();
 }
 
 }  // namespace

@@ -21,5 +21,6 @@ constexpr USHORT MSG_NO_MEMORY = 3854;
 constexpr USHORT MSG_CAPTION = 0x8000;
 constexpr USHORT STR_TITLE = 2048;
 
-/// The text of message or string id, empty when there is none.
+/// The text of message or string id (the program's string resources), empty
+/// when there is none; valid until the thread's next call.
 const char* InstallerText(USHORT id);

@@ -1,63 +1,46 @@
-// The library's string table: error texts by code, installation results,
-// and the dialogs' messages and captions.
-#include <cstring>
-
+// The library's string table, a resource of the module: error texts by
+// code, installation results, and the dialogs' messages and captions.
 #include "imaging/library/library.h"
+#include "platform/kernel/resources.h"
+#include "platform/window/win.h"
 
-namespace {
+TESSARO_RESOURCES(
+    StringResource(PXLSTR_DETERMINE, "(Determine the file format)"),
+    StringResource(PXLSTR_NOMEMORY, "Cannot get needed memory"),
+    StringResource(PXLSTR_INVALIDDISK, "An invalid disk drive was indicated"),
+    StringResource(PXLSTR_NOPRINTERS, "There are no printers defined"),
+    StringResource(PXLSTR_CAPTION + PXLSTR_NOMEMORY, "No memory"),
+    StringResource(PXLSTR_CAPTION + PXLSTR_INVALIDDISK, "Invalid disk"),
+    StringResource(PXLSTR_CAPTION + PXLSTR_NOPRINTERS, "No printers"),
+    StringResource(PXLINST_ALREADY, "The format handler DLL is already installed"),
+    StringResource(PXLINST_NOTINSTALLED, "The format handler DLL is not already installed"),
+    StringResource(PXLINST_PERIOD, "The format handler DLL name cannot contain period ('.')"),
+    StringResource(PXLINST_NOFORMATS, "The specified DLL did not contain any format handlers"),
+    StringResource(PXLINST_INTERNAL,
+                   "An internal installation error occurred. Please report it "
+                   "to the Tessaro developers."),
+    StringResource(PXLERR_NONE, "No error occurred"),
+    StringResource(PXLERR_NOTSUPPORTED, "The requested operation is not supported"),
+    StringResource(PXLERR_LOAD, "Loading was not successful"),
+    StringResource(PXLERR_SAVE, "Saving was not successful"),
+    StringResource(PXLERR_PRINT, "Printing was not successful"),
+    StringResource(PXLERR_NOFORMATS, "There are no formats"),
+    StringResource(PXLERR_NOMEMORY, "Out of memory"),
+    StringResource(PXLERR_UNRECOGNIZED, "The file format was not recognized"),
+    StringResource(PXLERR_DISK, "A disk operation failed"),
+    StringResource(PXLERR_PARAMETER, "An incorrect parameter was passed to an Paxelware routine"),
+    StringResource(PXLERR_INIT, "Initialization was not successful"),
+    StringResource(PXLERR_BITMAP, "Invalid bitmap"),
+    StringResource(PXLERR_DEVICECONTEXT, "Could not open a device context"),
+    StringResource(PXLERR_PRESSPACE, "Could not create a presentation space"),
+    StringResource(PXLERR_CREATEBITMAP, "Could not create a bitmap"),
+    StringResource(PXLERR_RESOLVE, "Could not resolve function call"),
+    StringResource(PXLERR_MONOCHROME, "The specified bitmap is already monochrome"),
+    StringResource(PXLERR_INTERNAL,
+                   "An internal error occurred. Please report it to the Tessaro developers."),
+    StringResource(PXLERR_GENERAL, "A general error occurred"));
 
-struct LibraryString {
-    USHORT id;
-    const char* text;
-};
-
-constexpr LibraryString kStrings[] = {
-    {PXLSTR_DETERMINE, "(Determine the file format)"},
-    {PXLSTR_NOMEMORY, "Cannot get needed memory"},
-    {PXLSTR_INVALIDDISK, "An invalid disk drive was indicated"},
-    {PXLSTR_NOPRINTERS, "There are no printers defined"},
-    {PXLSTR_CAPTION + PXLSTR_NOMEMORY, "No memory"},
-    {PXLSTR_CAPTION + PXLSTR_INVALIDDISK, "Invalid disk"},
-    {PXLSTR_CAPTION + PXLSTR_NOPRINTERS, "No printers"},
-    {PXLINST_ALREADY, "The format handler DLL is already installed"},
-    {PXLINST_NOTINSTALLED, "The format handler DLL is not already installed"},
-    {PXLINST_PERIOD, "The format handler DLL name cannot contain period ('.')"},
-    {PXLINST_NOFORMATS, "The specified DLL did not contain any format handlers"},
-    {PXLINST_INTERNAL,
-     "An internal installation error occurred. Please report it to the Tessaro developers."},
-    {PXLERR_NONE, "No error occurred"},
-    {PXLERR_NOTSUPPORTED, "The requested operation is not supported"},
-    {PXLERR_LOAD, "Loading was not successful"},
-    {PXLERR_SAVE, "Saving was not successful"},
-    {PXLERR_PRINT, "Printing was not successful"},
-    {PXLERR_NOFORMATS, "There are no formats"},
-    {PXLERR_NOMEMORY, "Out of memory"},
-    {PXLERR_UNRECOGNIZED, "The file format was not recognized"},
-    {PXLERR_DISK, "A disk operation failed"},
-    {PXLERR_PARAMETER, "An incorrect parameter was passed to an Paxelware routine"},
-    {PXLERR_INIT, "Initialization was not successful"},
-    {PXLERR_BITMAP, "Invalid bitmap"},
-    {PXLERR_DEVICECONTEXT, "Could not open a device context"},
-    {PXLERR_PRESSPACE, "Could not create a presentation space"},
-    {PXLERR_CREATEBITMAP, "Could not create a bitmap"},
-    {PXLERR_RESOLVE, "Could not resolve function call"},
-    {PXLERR_MONOCHROME, "The specified bitmap is already monochrome"},
-    {PXLERR_INTERNAL, "An internal error occurred. Please report it to the Tessaro developers."},
-    {PXLERR_GENERAL, "A general error occurred"},
-};
-
-}  // namespace
-
-LONG LoadLibraryString(HAB, HMODULE, ULONG id, PSZ buffer, USHORT size) {
+LONG LoadLibraryString(HAB hab, HMODULE module, ULONG id, PSZ buffer, USHORT size) {
     if (buffer == nullptr || size == 0) return 0;
-    for (const LibraryString& s : kStrings) {
-        if (s.id != id) continue;
-        std::size_t n = std::strlen(s.text);
-        if (n > static_cast<std::size_t>(size) - 1) n = static_cast<std::size_t>(size) - 1;
-        std::memcpy(buffer, s.text, n);
-        buffer[n] = 0;
-        return static_cast<LONG>(n);
-    }
-    buffer[0] = 0;
-    return 0;
+    return WinLoadString(hab, module, id, size, buffer);
 }

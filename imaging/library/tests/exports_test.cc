@@ -1,4 +1,4 @@
-// The module exports the 38 names and nothing else of its own.
+// The module exports the 38 names and its resource table, nothing else.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -28,15 +28,18 @@ TEST(Exports, ExactlyThe38Names) {
         "nm -D --defined-only " + std::string(TESSARO_BIN_DIR) + "/libpaxel16.so 2>/dev/null";
     FILE* nm = popen(command.c_str(), "r");
     ASSERT_NE(nm, nullptr);
-    std::set<std::string> functions;
+    std::set<std::string> functions, data;
     char line[512];
     while (std::fgets(line, sizeof line, nm) != nullptr) {
         char address[64], type[8], name[400];
         if (std::sscanf(line, "%63s %7s %399s", address, type, name) != 3) continue;
-        if (std::string(type) == "T" || std::string(type) == "W") functions.insert(name);
+        std::string t = type;
+        if (t == "T" || t == "W") functions.insert(name);
+        if (t == "D" || t == "R" || t == "V" || t == "u") data.insert(name);
     }
     EXPECT_EQ(pclose(nm), 0);
     EXPECT_EQ(functions, expected);
+    EXPECT_EQ(data, std::set<std::string>{"TessaroResources"});
 }
 
 }  // namespace
