@@ -4,7 +4,8 @@
 // the same picture), handed to ImageMagick as its memory-mapped cache file
 // so that its timing is the operation and not the decoding; the time of
 // reading that file alone is printed beside it. ImageMagick runs with its
-// default threads and with one thread; ours runs on one.
+// default threads and with one thread; ours, _PXLDITHERIMAGE of the module
+// "PAXEL16" called through the binding layer, runs on one.
 //   bench_dither [ROUNDS [WIDTH HEIGHT]]     defaults 5, 4000, 3000
 #include <unistd.h>
 
@@ -17,9 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/library/dither.h"
+#include "imaging/shared/binding.h"
 #include "imaging/shared/dither_patterns.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/profile/profile.h"
+#include "platform/window/window.h"
 
 namespace fs = std::filesystem;
 
@@ -99,26 +102,36 @@ int main(int argc, char** argv) {
     Run("convert -seed 7 -size " + width + "x" + height + " plasma:fractal -depth 8 " + ppm);
     Run("convert " + ppm + " " + mpc);
 
+    // A profile and runtime directory of the bench's own, with the patterns.
+    fs::create_directories(work / "run");
+    fs::permissions(work / "run", fs::perms::owner_all);
+    ::setenv("TESSARO_RUNTIME_DIR", (work / "run").c_str(), 1);
+    ::setenv("TESSARO_USER_PROFILE", (work / "user.ini").c_str(), 1);
+    ::setenv("TESSARO_SYSTEM_PROFILE", (work / "system.ini").c_str(), 1);
+    const auto& patterns = DefaultDitherPatterns();
+    PrfWriteProfileData(HINI_USERPROFILE, "Paxelware", "Dither patterns", patterns.data(),
+                        static_cast<ULONG>(patterns.size()));
+    HAB hab = WinInitialize(0);
+    HIAB instance = nullptr;
+    if (PxlInitialize(hab, &instance) != PxlOwnError(PXLERR_NONE)) {
+        std::fprintf(stderr, "bench_dither: the imaging library does not start\n");
+        return 1;
+    }
     HBITMAP source = LoadPpm(ppm);
     if (source == 0) {
         std::fprintf(stderr, "bench_dither: cannot read %s\n", ppm.c_str());
         return 1;
     }
-    // Slot 3 (diagonal, high): the 4 x 4 pattern printing uses.
-    std::vector<USHORT> pattern(17);
-    const auto& bytes = DefaultDitherPatterns();
-    const std::size_t slot3 = 3 * (17 + 37 + 65);
-    for (std::size_t i = 0; i < 17; ++i)
-        pattern[i] = static_cast<USHORT>(bytes[2 * (slot3 + i)] | bytes[2 * (slot3 + i) + 1] << 8);
-
     std::vector<double> ours, magick, magick1, readOnly;
     for (int r = 0; r < rounds; ++r) {
         auto start = Clock::now();
-        USHORT error = 0;
-        HBITMAP out = DitherBitmap(1, source, PXLDITHER{0x10000, 3}, pattern.data(), &error);
+        PXLDITHER settings{0x10000, 3};
+        // Slot 3 (diagonal, high): the 4 x 4 pattern printing uses.
+        HBITMAP out = PxlDitherImage(instance, source, &settings, PxlPredefinedPattern(3));
         ours.push_back(Seconds(start));
         if (out == 0) {
-            std::fprintf(stderr, "bench_dither: dithering failed with %04X\n", error);
+            std::fprintf(stderr, "bench_dither: dithering failed with %08X\n",
+                         PxlQueryErrorCode(instance));
             return 1;
         }
         GpiDeleteBitmap(out);
@@ -128,13 +141,14 @@ int main(int argc, char** argv) {
     }
     std::printf("dithering %sx%s 24-bit, 4x4 pattern, %d rounds\n", width.c_str(), height.c_str(),
                 rounds);
-    Report("ours (one thread)", ours);
+    Report("_PXLDITHERIMAGE (one thread)", ours);
     Report("ImageMagick -ordered-dither o4x4", magick);
     Report("ImageMagick -ordered-dither o4x4, one thread", magick1);
     Report("ImageMagick reading the image alone", readOnly);
     std::printf("  ratio ImageMagick / ours: %.2f (one thread: %.2f)\n",
                 Median(magick) / Median(ours), Median(magick1) / Median(ours));
     GpiDeleteBitmap(source);
+    PxlTerminate(instance);
     fs::remove_all(work);
     return 0;
 }
