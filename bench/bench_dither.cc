@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/shared/binding.h"
+#include "imaging/shared/bitmap_headers.h"
 #include "imaging/shared/dither_patterns.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/profile/profile.h"
@@ -74,19 +75,9 @@ HBITMAP LoadPpm(const fs::path& file) {
             dst[3 * x + 2] = src[3 * x];
         }
     }
-    BITMAPINFOHEADER2 header{};
-    header.cbFix = 16;
-    header.cx = w;
-    header.cy = h;
-    header.cPlanes = 1;
-    header.cBitCount = 24;
-    BITMAPINFO2 info{};
-    info.cbFix = 16;
-    info.cx = w;
-    info.cy = h;
-    info.cPlanes = 1;
-    info.cBitCount = 24;
-    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, bits.data(), &info);
+    BITMAPINFOHEADER2 header = PxlBitmapHeader(w, h, 24);
+    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, bits.data(),
+                           PxlBitmapInfo(w, h, 24).get());
 }
 
 }  // namespace

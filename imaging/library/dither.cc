@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/library/dither_core.h"
+#include "imaging/shared/bitmap_headers.h"
 #include "imaging/shared/segments.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/dev.h"
@@ -56,8 +57,7 @@ class Segment {
 
 HBITMAP DitherBitmap(HAB hab, HBITMAP source, const PXLDITHER& settings, const USHORT* pattern,
                      USHORT* error) {
-    BITMAPINFOHEADER2 params{};
-    params.cbFix = 16;
+    BITMAPINFOHEADER2 params = PxlBitmapHeader(0, 0, 0);
     if (!GpiQueryBitmapInfoHeader(source, &params)) {
         *error = PXLERR_BITMAP;
         return 0;
@@ -87,12 +87,7 @@ HBITMAP DitherBitmap(HAB hab, HBITMAP source, const PXLDITHER& settings, const U
         *error = PXLERR_PRESSPACE;
         return 0;
     }
-    BITMAPINFOHEADER2 outHeader{};
-    outHeader.cbFix = 16;
-    outHeader.cx = width;
-    outHeader.cy = height;
-    outHeader.cPlanes = 1;
-    outHeader.cBitCount = 1;
+    BITMAPINFOHEADER2 outHeader = PxlBitmapHeader(width, height, 1);
     HBITMAP result = width == 0 || height == 0
                          ? NULLHANDLE
                          : GpiCreateBitmap(out.ps(), &outHeader, 0, nullptr, nullptr);
@@ -118,28 +113,22 @@ HBITMAP DitherBitmap(HAB hab, HBITMAP source, const PXLDITHER& settings, const U
     }
 
     // The 256-entry table of the 8-bit reading, and the output's own colours.
-    BITMAPINFO2 sourceInfo{};
-    sourceInfo.cbFix = 16;
-    sourceInfo.cPlanes = 1;
-    sourceInfo.cBitCount = 8;
-    GpiQueryBitmapBits(in.ps(), 0, 1, sourceRow.get(), &sourceInfo);
+    auto sourceInfo = PxlBitmapInfo(0, 0, 8);
+    GpiQueryBitmapBits(in.ps(), 0, 1, sourceRow.get(), sourceInfo.get());
     const std::array<BYTE, 256> intensity =
-        dither::IntensityTable(sourceInfo.argbColor, settings.darkness);
-    BITMAPINFO2 outInfo{};
-    outInfo.cbFix = 16;
-    outInfo.cPlanes = 1;
-    outInfo.cBitCount = 1;
-    GpiQueryBitmapBits(out.ps(), 0, 0, nullptr, &outInfo);
+        dither::IntensityTable(sourceInfo->argbColor, settings.darkness);
+    auto outInfo = PxlBitmapInfo(0, 0, 1);
+    GpiQueryBitmapBits(out.ps(), 0, 0, nullptr, outInfo.get());
 
     dither::RowDitherer rows(pattern, params.cx, width, settings.scale);
     std::memset(outRow.get(), 0, outLine);
     bool ok = true;
     for (ULONG y = 0; y < height && ok; ++y) {
         auto row = static_cast<LONG>(dither::SourceIndex(y, settings.scale));
-        ok = GpiQueryBitmapBits(in.ps(), row, 1, sourceRow.get(), &sourceInfo) == 1;
+        ok = GpiQueryBitmapBits(in.ps(), row, 1, sourceRow.get(), sourceInfo.get()) == 1;
         if (!ok) break;
         rows.Row(sourceRow.get(), y, intensity, outRow.get());
-        ok = GpiSetBitmapBits(out.ps(), static_cast<LONG>(y), 1, outRow.get(), &outInfo) == 1;
+        ok = GpiSetBitmapBits(out.ps(), static_cast<LONG>(y), 1, outRow.get(), outInfo.get()) == 1;
     }
     GpiSetBitmap(out.ps(), NULLHANDLE);
     if (!ok) {

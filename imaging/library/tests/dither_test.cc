@@ -55,8 +55,7 @@ TEST_F(Dither, ScaleMultipliesBothSides) {
         PXLDITHER settings{c.scale, 3};
         HBITMAP out = PxlDitherImage(instance_, source, &settings, PxlPredefinedPattern(0));
         ASSERT_NE(out, 0u) << c.scale;
-        BITMAPINFOHEADER2 h{};
-        h.cbFix = 16;
+        BITMAPINFOHEADER2 h = PxlBitmapHeader(0, 0, 0);
         GpiQueryBitmapInfoHeader(out, &h);
         EXPECT_EQ(LONG(h.cx), c.cx);
         EXPECT_EQ(LONG(h.cy), c.cy);

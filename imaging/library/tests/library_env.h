@@ -11,6 +11,7 @@
 
 #include "imaging/library/tests/handlers/test_handlers.h"
 #include "imaging/shared/binding.h"
+#include "imaging/shared/bitmap_headers.h"
 #include "imaging/shared/dither_patterns.h"
 #include "imaging/shared/tests/imaging_env.h"
 #include "platform/graphics/bitmap.h"
@@ -108,38 +109,24 @@ inline HBITMAP SolidBitmap(ULONG cx, ULONG cy, BYTE red, BYTE green, BYTE blue, 
             p[1] = green;
             p[2] = red;
         }
-    BITMAPINFOHEADER2 header{};
-    header.cbFix = 16;
-    header.cx = cx;
-    header.cy = cy;
-    header.cPlanes = 1;
-    header.cBitCount = bits;
-    BITMAPINFO2 info{};
-    info.cbFix = 16;
-    info.cx = cx;
-    info.cy = cy;
-    info.cPlanes = 1;
-    info.cBitCount = 24;
-    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, pels.data(), &info);
+    BITMAPINFOHEADER2 header = PxlBitmapHeader(cx, cy, bits);
+    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, pels.data(),
+                           PxlBitmapInfo(cx, cy, 24).get());
 }
 
 /// Rows of a bitmap at 1 bit per pel, bottom row first, as "0"/"1" strings.
 inline std::vector<std::string> MonoRows(HBITMAP bitmap) {
-    BITMAPINFOHEADER2 params{};
-    params.cbFix = 16;
+    BITMAPINFOHEADER2 params = PxlBitmapHeader(0, 0, 0);
     GpiQueryBitmapInfoHeader(bitmap, &params);
     HDC dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
     SIZEL size{static_cast<LONG>(params.cx), static_cast<LONG>(params.cy)};
     HPS ps = GpiCreatePS(0, dc, &size, PU_PELS | GPIA_ASSOC);
     GpiSetBitmap(ps, bitmap);
     std::vector<BYTE> line(BitmapLineBytes(1, params.cx));
-    BITMAPINFO2 info{};
-    info.cbFix = 16;
-    info.cPlanes = 1;
-    info.cBitCount = 1;
+    auto info = PxlBitmapInfo(0, 0, 1);
     std::vector<std::string> rows;
     for (ULONG y = 0; y < params.cy; ++y) {
-        GpiQueryBitmapBits(ps, static_cast<LONG>(y), 1, line.data(), &info);
+        GpiQueryBitmapBits(ps, static_cast<LONG>(y), 1, line.data(), info.get());
         std::string row;
         for (ULONG x = 0; x < params.cx; ++x) row += (line[x / 8] >> (7 - x % 8)) & 1 ? '1' : '0';
         rows.push_back(row);

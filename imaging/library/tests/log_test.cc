@@ -82,20 +82,10 @@ TEST_F(Log, WritersInSeveralProcessesLoseNoEntry) {
     PxlCloseLog(log);
     EXPECT_EQ(a.Line(), "done");
     EXPECT_EQ(b.Line(), "done");
-    std::string text = env_.read("PAXEL.LOG");
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\x1A');
-    text.pop_back();
-    int entries = 0;
-    for (std::size_t at = 0; at < text.size(); ++entries) {
-        std::size_t end = text.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        std::string line = text.substr(at, end - at);
-        ASSERT_EQ(line.size(), 40u) << line;
-        at = end + 2;
-    }
-    EXPECT_EQ(entries, 600);
-    EXPECT_EQ(text.find('\x1A'), std::string::npos);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(TextLines(env_.read("PAXEL.LOG"), &lines)) << "one mark, at the end";
+    EXPECT_EQ(lines.size(), 600u);
+    for (const std::string& line : lines) EXPECT_EQ(line.size(), 40u) << line;
 }
 
 }  // namespace

@@ -238,20 +238,13 @@ TEST_F(Files, ThreadsShareOneFileWholeWritesAtATime) {
     }
     for (auto& th : threads) th.join();
     EXPECT_TRUE(FilClose(f));
-    std::string text = env_.read("LOG.TXT");
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\x1A');
-    text.pop_back();
-    int lines = 0;
-    for (std::size_t at = 0; at < text.size(); ++lines) {
-        std::size_t end = text.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        std::string line = text.substr(at, end - at);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(imaging_test::TextLines(env_.read("LOG.TXT"), &lines));
+    ASSERT_EQ(lines.size(), 400u);
+    for (const std::string& line : lines) {
         char who = line[7];
         EXPECT_EQ(line, "thread " + std::string(1, who) + std::string(300, 'a' + (who - '0')));
-        at = end + 2;
     }
-    EXPECT_EQ(lines, 400);
 }
 
 }  // namespace

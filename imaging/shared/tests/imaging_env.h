@@ -63,6 +63,21 @@ class Environment {
     std::string root_;
 };
 
+/// The lines of a text file that ends in one 0x1A, each ended by CR LF:
+/// false when the mark or a line end is missing or a mark stands elsewhere.
+inline bool TextLines(std::string text, std::vector<std::string>* lines) {
+    if (text.empty() || text.back() != '\x1A') return false;
+    text.pop_back();
+    if (text.find('\x1A') != std::string::npos) return false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) return false;
+        lines->push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return true;
+}
+
 /// A child process; its standard output is read line by line, each read
 /// bounded by a timeout.
 class Child {

@@ -17,6 +17,7 @@
 
 #include "imaging/library/tests/handlers/test_handlers.h"
 #include "imaging/shared/binding.h"
+#include "imaging/shared/bitmap_headers.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/dev.h"
 #include "platform/kernel/errors.h"
@@ -87,19 +88,9 @@ HBITMAP Load24(const std::vector<BYTE>& pels, ULONG cx, ULONG cy) {
     std::vector<BYTE> bits(BitmapLineBytes(24, cx) * cy);
     for (ULONG y = 0; y < cy; ++y)
         std::memcpy(bits.data() + y * BitmapLineBytes(24, cx), pels.data() + y * cx * 3, cx * 3);
-    BITMAPINFOHEADER2 header{};
-    header.cbFix = 16;
-    header.cx = cx;
-    header.cy = cy;
-    header.cPlanes = 1;
-    header.cBitCount = 24;
-    BITMAPINFO2 info{};
-    info.cbFix = 16;
-    info.cx = cx;
-    info.cy = cy;
-    info.cPlanes = 1;
-    info.cBitCount = 24;
-    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, bits.data(), &info);
+    BITMAPINFOHEADER2 header = PxlBitmapHeader(cx, cy, 24);
+    return GpiCreateBitmap(NULLHANDLE, &header, CBM_INIT, bits.data(),
+                           PxlBitmapInfo(cx, cy, 24).get());
 }
 
 HBITMAP LoadTrs(HFORMAT format, HFILE file, PVOID) {
@@ -120,8 +111,7 @@ HBITMAP LoadTrs(HFORMAT format, HFILE file, PVOID) {
 BOOL SaveTrs(HFORMAT format, HFILE file, PVOID, HBITMAP bitmap) {
     ++gProbe.saves;
     gProbe.statusInSave = StatusOf(format);
-    BITMAPINFOHEADER2 params{};
-    params.cbFix = 16;
+    BITMAPINFOHEADER2 params = PxlBitmapHeader(0, 0, 0);
     if (!GpiQueryBitmapInfoHeader(bitmap, &params)) return FALSE;
     HDC dc = DevOpenDC(PxlQueryHab(PxlQueryHiab(format)), OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
     SIZEL size{static_cast<LONG>(params.cx), static_cast<LONG>(params.cy)};
@@ -137,12 +127,9 @@ BOOL SaveTrs(HFORMAT format, HFILE file, PVOID, HBITMAP bitmap) {
                           static_cast<BYTE>(params.cy >> 8)};
     ok = ok && WriteExactly(file, head, 8);
     std::vector<BYTE> line(BitmapLineBytes(24, params.cx));
-    BITMAPINFO2 info{};
-    info.cbFix = 16;
-    info.cPlanes = 1;
-    info.cBitCount = 24;
+    auto info = PxlBitmapInfo(0, 0, 24);
     for (ULONG y = 0; ok && y < params.cy; ++y)
-        ok = GpiQueryBitmapBits(ps, static_cast<LONG>(y), 1, line.data(), &info) == 1 &&
+        ok = GpiQueryBitmapBits(ps, static_cast<LONG>(y), 1, line.data(), info.get()) == 1 &&
              WriteExactly(file, line.data(), params.cx * 3);
     GpiSetBitmap(ps, NULLHANDLE);
     GpiDestroyPS(ps);
