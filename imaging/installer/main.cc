@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "TESSARO_LIBPATH and beside the program.\n"
     "Exit code (of the last argument): 0 done, 3 already installed or not\n"
     "installed, 2 not an option, 4 any other failure.\n"
-    "Without arguments the librarian's window opens.\n";
+    "The librarian's window (without arguments) is not available yet.\n";
 
 // --help and --version, before anything else happens.
 int AnswerStandardOptions(int argc, char** argv) {
@@ -56,8 +56,13 @@ void Say(USHORT message, const std::string& library) {
 int main(int argc, char** argv) {
     if (int rc = AnswerStandardOptions(argc, argv); rc >= 0) return rc;
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs("pxlinsta: the librarian's window is not available yet; see pxlinsta --help\n",
+                   stderr);
+        return EXIT_NOT_AN_OPTION;
+    }
     // The command line needs no display.
-    if (!args.empty() && std::getenv("DISPLAY") == nullptr &&
+    if (std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -70,10 +75,6 @@ int main(int argc, char** argv) {
     if (PxlInitialize(hab, &instance) != PxlOwnError(PXLERR_NONE) ||
         PoolCreate(nullptr, &pool) != 0) {
         Say(MSG_INIT_FAILED, "");
-    } else if (args.empty()) {
-        std::fputs("pxlinsta: the librarian's window is not available yet; see pxlinsta --help\n",
-                   stderr);
-        code = EXIT_NOT_AN_OPTION;
     } else {
         code = RunArguments(
             args,
