@@ -4,6 +4,7 @@
 // the target's name only when the handler succeeded (the rename never
 // replaces a file), so neither a failed nor an interrupted save leaves a
 // partial image under the name, and an existing file is never replaced.
+#include <atomic>
 #include <string>
 
 #include "imaging/library/exports.h"
@@ -45,12 +46,14 @@ BOOL Recognizes(HIAB instance, HFORMAT format, HFILE file) {
     return WhileHandlerRuns(instance, 0, [&] { return format->entry.pfnRecognize(format, file); });
 }
 
-// "S:\IMG\A.BMP" -> "S:\IMG\.~A.BMP.<pid>": a name in the target's directory.
+// A name of our own in the target's directory: "S:\IMG\.~pxlsave.<pid>.<n>",
+// short whatever the target's name, and distinct for every save of the process.
 std::string TemporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
     std::size_t cut = target.find_last_of("\\/:");
     std::size_t at = cut == std::string::npos ? 0 : cut + 1;
-    return target.substr(0, at) + ".~" + target.substr(at) + "." +
-           std::to_string(DosQueryProcessId());
+    return target.substr(0, at) + ".~pxlsave." + std::to_string(DosQueryProcessId()) + "." +
+           std::to_string(counter++);
 }
 
 bool Exists(PCSZ name) {
