@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         return EXIT_NOT_AN_OPTION;
     }
     // The command line needs no display.
-    if (std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     HAB hab = WinInitialize(0);
