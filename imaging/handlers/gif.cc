@@ -16,7 +16,9 @@
 // it); the first code of the data adds no string when no clear code came
 // before it; a code beyond the next free one, or a string code with no
 // previous string, ends the image data as if the file ended there; minimum
-// code sizes outside 1 to 8 fail the load.
+// code sizes outside 1 to 8 fail the load. A format the imaging library
+// registered by an installation (which runs no initialisation procedure)
+// makes its work area at its first load.
 #include "imaging/handlers/gif.h"
 
 #include <algorithm>
@@ -110,11 +112,11 @@ struct Palette {
         }
         return true;
     }
-    // Without any table: even indices black, odd ones white.
-    void alternate(int bits) {
+    // Without any table: even indices black, odd ones white (all 256 of them,
+    // whatever size the flags give the absent table).
+    void alternate() {
         std::memset(bgr, 0, sizeof bgr);
-        for (std::size_t i = 1; i < (std::size_t{1} << bits); i += 2)
-            std::memset(bgr + 3 * i, 0xFF, 3);
+        for (std::size_t i = 1; i < 256; i += 2) std::memset(bgr + 3 * i, 0xFF, 3);
     }
 };
 
@@ -212,7 +214,7 @@ HBITMAP LoadGif(HAB hab, FileReader& in, HPOOL pool) {
     if (header[10] & kColorTableFlag) {
         if (!palette.read(in, colorBits)) return NULLHANDLE;
     } else {
-        palette.alternate(colorBits);
+        palette.alternate();
     }
 
     for (;;) {  // extensions up to the first image
@@ -289,8 +291,11 @@ BOOL GifRecognize(HFORMAT, HFILE file) {
 }
 
 HBITMAP GifLoad(HFORMAT format, HFILE file, PVOID) {
+    // A format registered by an installation had no initialisation: make its area now.
     PVOID value = nullptr;
-    if (!PxlQueryUserPointer(format, &value) || value == nullptr) return NULLHANDLE;
+    if (PxlQueryUserPointer(format, &value) && value == nullptr && GifInitialize(format))
+        PxlQueryUserPointer(format, &value);
+    if (value == nullptr) return NULLHANDLE;
     FileReader in(file);
     return LoadGif(AnchorOf(format), in, static_cast<GifWorkArea*>(value)->pool);
 }
