@@ -121,7 +121,7 @@ struct RunResult {
 
 /// Runs a program (looked up along PATH) with its standard output caught
 /// and its standard error discarded unless merged; killed after 30 s.
-inline RunResult Run(const std::vector<std::string>& args, bool mergeErrors = false) {
+inline RunResult RunProgram(const std::vector<std::string>& args, bool mergeErrors = false) {
     int pipeFds[2];
     EXPECT_EQ(::pipe(pipeFds), 0);
     posix_spawn_file_actions_t fa;
@@ -171,7 +171,7 @@ inline RunResult Run(const std::vector<std::string>& args, bool mergeErrors = fa
 
 /// ImageMagick's decoding of a file's first image, flattened on black, as RGB rows.
 inline std::string MagickRgb(const std::string& file) {
-    RunResult r = Run({"convert", file + "[0]", "-background", "black", "-flatten", "-depth", "8",
+    RunResult r = RunProgram({"convert", file + "[0]", "-background", "black", "-flatten", "-depth", "8",
                        "rgb:-"});
     EXPECT_EQ(r.code, 0) << "ImageMagick cannot read " << file;
     return r.out;
