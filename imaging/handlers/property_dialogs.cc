@@ -63,8 +63,8 @@ const char* const* ScaleTexts() {
 
 // What a dialog edits: the caller's block and a working copy.
 struct DialogState {
-    USHORT id;
-    BYTE* block;
+    USHORT id = 0;
+    BYTE* block = nullptr;
     DeviceForms forms;   // 1.2
     int selected = -1;   // 1.2: the form the check boxes show
 };
@@ -192,6 +192,7 @@ DialogKind KindOf(USHORT id) {
     }
 }
 
+constexpr ULONG UM_CENTRE = WM_USER;
 constexpr ULONG kAccepted = 1;
 constexpr ULONG kCancelled = 2;
 
@@ -214,6 +215,10 @@ MRESULT EXPENTRY PropertiesProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 default:
                     ShowPostScript(dlg, *s);
             }
+            CentreOnDesktop(dlg);
+            WinPostMsg(dlg, UM_CENTRE, nullptr, nullptr);  // again once laid out and shown
+            return nullptr;
+        case UM_CENTRE:
             CentreOnDesktop(dlg);
             return nullptr;
         case WM_CONTROL:
@@ -293,7 +298,9 @@ const DLGDEF kPostScriptDialog{
      Button(IDC_PS_APPLY, "~Apply"), Button(IDC_CANCEL, "Cancel")}};
 
 LONG RunPropertiesDialog(USHORT id, PVOID block) {
-    DialogState state{id, static_cast<BYTE*>(block)};
+    DialogState state;
+    state.id = id;
+    state.block = static_cast<BYTE*>(block);
     const ULONG result = WinDlgBox(HWND_DESKTOP, WinQueryActiveWindow(HWND_DESKTOP), PropertiesProc,
                                    HandlerModule(), id, &state);
     if (result == kAccepted) return PXLPROP_DONE;

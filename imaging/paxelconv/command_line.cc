@@ -17,6 +17,8 @@ bool ParseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
         }
         if (a == "--list") {
             list = true;
+        } else if (a == "--properties") {
+            request->dialog = true;
         } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
             if (a == "--format" && i + 1 == args.size()) {
                 *error = "--format needs the short name of a format (see --list)";
@@ -35,11 +37,15 @@ bool ParseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
         }
     }
     if (list) {
-        if (!files.empty() || formatGiven) {
+        if (!files.empty() || formatGiven || request->dialog) {
             *error = "--list takes no files";
             return false;
         }
         request->action = ConvertRequest::LIST;
+        return true;
+    }
+    if (request->dialog && files.empty() && formatGiven && !request->format.empty()) {
+        request->action = ConvertRequest::PROPERTIES;
         return true;
     }
     if (files.size() != 2) {

@@ -1,6 +1,7 @@
 // paxelconv's command line:
-//   paxelconv IN OUT [--format "SHORT NAME"]    convert
-//   paxelconv --list                            list the formats
+//   paxelconv IN OUT [--format "SHORT NAME"] [--properties]   convert
+//   paxelconv --format "SHORT NAME" --properties              edit the stored properties
+//   paxelconv --list                                          list the formats
 //   paxelconv --help | --version
 #pragma once
 
@@ -8,10 +9,11 @@
 #include <vector>
 
 struct ConvertRequest {
-    enum Action { CONVERT, LIST, HELP, VERSION } action = CONVERT;
+    enum Action { CONVERT, PROPERTIES, LIST, HELP, VERSION } action = CONVERT;
     std::string input;
     std::string output;
     std::string format;  ///< a format's short name; empty: by OUT's extension
+    bool dialog = false;  ///< show the saving format's properties dialog first
 };
 
 /// Parses the arguments (without the program's name); false with a message

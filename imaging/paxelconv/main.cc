@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@ namespace {
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
 constexpr const char* kUsageText =
-    "Usage: paxelconv IN OUT [--format \"SHORT NAME\"]\n"
+    "Usage: paxelconv IN OUT [--format \"SHORT NAME\"] [--properties]\n"
+    "       paxelconv --format \"SHORT NAME\" --properties\n"
     "       paxelconv --list\n"
     "Converts the image file IN into OUT through the imaging library and the\n"
     "format handler libraries installed for it (pxlinsta -i PXLFMT16 installs\n"
@@ -37,6 +39,10 @@ constexpr const char* kUsageText =
     "File names are host paths or platform paths (S:\\DIR\\FILE.BMP).\n"
     "\n"
     "  --format NAME   the format to save in\n"
+    "  --properties    shows the saving format's properties dialog before it\n"
+    "                  saves (Set also keeps the choice, Apply uses it this\n"
+    "                  once, Cancel stops); without files, edits the format's\n"
+    "                  stored properties\n"
     "  --list          lists the installed formats and what they can do\n"
     "  --help          shows this text\n"
     "  --version       shows the version\n"
@@ -108,6 +114,36 @@ int List(const Formats& f) {
     return std::fflush(stdout) == 0 ? kDone : kFailed;
 }
 
+HFORMAT Named(const Formats& f, const std::string& name) {
+    for (std::size_t i = 0; i < f.all.size(); ++i)
+        if (Upper(f.info[i].szShortName) == Upper(name)) return f.all[i];
+    return nullptr;
+}
+
+// The format's stored properties (empty when it has none), shown in its
+// dialog when asked; false with the reason when the user cancelled.
+bool Properties(HFORMAT format, bool dialog, std::vector<BYTE>* block, std::string* why) {
+    const LONG size = PxlQueryFormatProperties(format, nullptr, PXLPROP_QUERY);
+    block->clear();
+    if (size <= 0) {
+        if (dialog) *why = "the format has no properties";
+        return !dialog;
+    }
+    block->resize(static_cast<std::size_t>(size));
+    const bool stored = PxlQueryFormatProperties(format, block->data(), PXLPROP_QUERY) == PXLPROP_DONE;
+    if (!stored) std::fill(block->begin(), block->end(), BYTE{0});
+    if (dialog) {
+        const LONG answer = PxlQueryFormatProperties(format, block->data(), PXLPROP_DIALOG);
+        if (answer != PXLPROP_DONE) {
+            *why = answer == PXLPROP_CANCELLED ? "cancelled" : "the properties dialog cannot be shown";
+            return false;
+        }
+    } else if (!stored) {
+        block->clear();  // none stored: the format says what it misses
+    }
+    return true;
+}
+
 // The format to save in: by name, else by the output's extension.
 HFORMAT SavingFormat(const Formats& f, const ConvertRequest& r, std::string* why) {
     const std::string wanted = Upper(r.format.empty() ? ExtensionOf(r.output) : r.format);
@@ -143,8 +179,14 @@ int Convert(HIAB instance, const ConvertRequest& r) {
     if (formats.all.empty())
         return Fail("no format handler library is installed (pxlinsta -i PXLFMT16 installs one)");
     if (r.action == ConvertRequest::LIST) return List(formats);
-
     std::string why;
+    if (r.action == ConvertRequest::PROPERTIES) {
+        HFORMAT format = Named(formats, r.format);
+        if (format == nullptr) return Fail("no format is called \"" + r.format + "\" (see paxelconv --list)");
+        std::vector<BYTE> block;
+        return Properties(format, true, &block, &why) ? kDone : Fail(r.format + ": " + why);
+    }
+
     HFORMAT target = SavingFormat(formats, r, &why);
     if (target == nullptr) return Fail(why);
     const std::string in = FileArgument(r.input), out = FileArgument(r.output);
@@ -157,11 +199,9 @@ int Convert(HIAB instance, const ConvertRequest& r) {
     HBITMAP bitmap = PxlLoadImage(instance, nullptr, in.c_str(), nullptr);
     if (bitmap == 0) return Fail(r.input + ": " + ErrorText(instance));
     std::vector<BYTE> properties;
-    const LONG size = PxlQueryFormatProperties(target, nullptr, PXLPROP_QUERY);
-    if (size > 0) {
-        properties.resize(static_cast<std::size_t>(size));
-        if (PxlQueryFormatProperties(target, properties.data(), PXLPROP_QUERY) != PXLPROP_DONE)
-            properties.clear();  // none stored: the format says what it misses
+    if (!Properties(target, r.dialog, &properties, &why)) {
+        GpiDeleteBitmap(bitmap);
+        return Fail(r.output + ": " + why);
     }
     const BOOL saved = PxlSaveImage(instance, target, out.c_str(),
                                     properties.empty() ? nullptr : properties.data(), bitmap);
@@ -191,6 +231,10 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (request.dialog && platform != nullptr && std::strncmp(platform, "offscreen", 9) == 0)
+        return Fail("--properties shows a dialog: it needs a display");
 
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);

@@ -89,6 +89,7 @@ TEST_F(Paxelconv, FailuresSayWhyAndExitOne) {
         {{kGif, host("g.bmp"), "--format", "CompuServe GIF"}, "cannot save"},
         {{kGif, host("noextension")}, "has no extension"},
         {{kGif, host("h.xyz")}, "no format saves .xyz files"},
+        {{kGif, host("i.bmp"), "--properties"}, "needs a display"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -133,6 +134,8 @@ TEST(PaxelconvCommandLine, Parsing) {
         {{"a", "b", "--format"}, false, ConvertRequest::CONVERT, ""},
         {{"a", "b", "--format="}, false, ConvertRequest::CONVERT, ""},
         {{"--list", "a"}, false, ConvertRequest::CONVERT, ""},
+        {{"--format", "PSEG", "--properties"}, true, ConvertRequest::PROPERTIES, "PSEG"},
+        {{"--properties"}, false, ConvertRequest::CONVERT, ""},
         {{"-x", "a", "b"}, false, ConvertRequest::CONVERT, ""},
     };
     for (const auto& c : kCases) {
