@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     fs::permissions(work / "run", fs::perms::owner_all);
     const std::string ppm = (work / "photo.ppm").string(), bmp = (work / "photo.bmp").string();
     const std::string mpc = (work / "photo.mpc").string();
-    const std::string gif = gifOnly ? fs::absolute(argv[0]).string() : (work / "photo.gif").string();
+    const std::string gif =
+        gifOnly ? fs::absolute(argv[0]).string() : (work / "photo.gif").string();
     if (!gifOnly) {
         std::printf("making the %sx%s images...\n", width.c_str(), height.c_str());
         Run("convert -seed 7 -size " + width + "x" + height + " plasma:fractal -depth 8 " + ppm);
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_pxl_formats: the BMP does not load\n");
             return 1;
         }
-        const std::string out2 = (work / "out2.bmp").string(), out11 = (work / "out11.bmp").string();
+        const std::string out2 = (work / "out2.bmp").string(),
+                          out11 = (work / "out11.bmp").string();
         start = Clock::now();
         const BOOL saved2 = PxlSaveImage(instance, v2, out2.c_str(), nullptr, b);
         bmpSave2.push_back(Seconds(start));
@@ -152,12 +154,13 @@ int main(int argc, char** argv) {
         fs::remove(work / "im.bmp");
         imRead.push_back(Run("convert " + mpc + " null:"));
     }
-    std::printf("GIF %s, %d rounds\n", gifOnly ? gif.c_str() : (width + "x" + height + ", 256 colours").c_str(), rounds);
+    std::printf("GIF %s, %d rounds\n",
+                gifOnly ? gif.c_str() : (width + "x" + height + ", 256 colours").c_str(), rounds);
     Report("_PXLLOADIMAGE (24-bit bitmap)", gifOurs);
     Report("giflib DGifSlurp (indices)", gifLib);
     Report("giflib DGifSlurp and 24-bit rows", gifLibRgb);
-    std::printf("  ratio giflib / ours: %.2f (with 24-bit rows: %.2f)\n", Median(gifLib) / Median(gifOurs),
-                Median(gifLibRgb) / Median(gifOurs));
+    std::printf("  ratio giflib / ours: %.2f (with 24-bit rows: %.2f)\n",
+                Median(gifLib) / Median(gifOurs), Median(gifLibRgb) / Median(gifOurs));
     if (gifOnly) {
         PxlTerminate(instance);
         fs::remove_all(work);

@@ -19,7 +19,8 @@ double giflib_decode_seconds(const char* path, int toRgb) {
     }
     if (toRgb) {
         const SavedImage* image = &gif->SavedImages[0];
-        const ColorMapObject* map = image->ImageDesc.ColorMap ? image->ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject* map =
+            image->ImageDesc.ColorMap ? image->ImageDesc.ColorMap : gif->SColorMap;
         const int w = image->ImageDesc.Width, h = image->ImageDesc.Height;
         const size_t line = ((size_t)w * 3 + 3) / 4 * 4;
         unsigned char* rgb = malloc(line * h);

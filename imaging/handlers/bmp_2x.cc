@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr ULONG kLongFixBytes = 16;                                 // the header written
-constexpr ULONG kLeastHeader = kFileHeaderBytes + kLongFixBytes;    // 30: fields read
-constexpr ULONG kLoadHeader = kFileHeaderBytes + 64;                // 78
+constexpr ULONG kLongFixBytes = 16;                               // the header written
+constexpr ULONG kLeastHeader = kFileHeaderBytes + kLongFixBytes;  // 30: fields read
+constexpr ULONG kLoadHeader = kFileHeaderBytes + 64;              // 78
 
 }  // namespace
 

@@ -153,8 +153,8 @@ HBITMAP LoadBitmapFile(HFORMAT format, FileReader& in, const BitmapHeaders& h, U
         const BITMAPINFO2& described = *info;
         if (!DecodeRle(data.get(), got, h.compression, h.cx, h.cy,
                        [ps, &described](ULONG y, const BYTE* line) {
-                           return GpiSetBitmapBits(ps, static_cast<LONG>(y), 1, line,
-                                                   &described) == 1;
+                           return GpiSetBitmapBits(ps, static_cast<LONG>(y), 1, line, &described) ==
+                                  1;
                        }))
             return NoBitmap(format, FMTERR_SETBITS);
     }

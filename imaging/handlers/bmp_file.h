@@ -36,7 +36,7 @@ struct BitmapHeaders {
     USHORT planes = 0;
     USHORT bitCount = 0;
     ULONG compression = 0;
-    ULONG colorsUsed = 0;  ///< 0: 2^bits
+    ULONG colorsUsed = 0;          ///< 0: 2^bits
     std::uint64_t colorTable = 0;  ///< file offset of the colour table
     bool shortForm = true;         ///< 3-byte colour entries
 };

@@ -34,7 +34,8 @@ bool FileReader::refill() {
     at_ = filled_ = 0;
     if (bufferStart_ >= size_) return false;
     ULONG got = 0;
-    const ULONG want = static_cast<ULONG>(std::min<std::uint64_t>(buffer_.size(), size_ - bufferStart_));
+    const ULONG want =
+        static_cast<ULONG>(std::min<std::uint64_t>(buffer_.size(), size_ - bufferStart_));
     if (DosRead(file_, buffer_.data(), want, &got) != NO_ERROR) {
         failed_ = true;
         return false;

@@ -67,9 +67,8 @@ HANDLERENTRY gTable[kFormatCount] = {
         return e;
     }(),
     [] {
-        HANDLERENTRY e =
-            MakeEntry({"CompuServe GIF", "CompuServe Graphics Interchange Format",
-                       "Tessaro imaging team, GIF reader", "GIF", PXLFMT_RASTER});
+        HANDLERENTRY e = MakeEntry({"CompuServe GIF", "CompuServe Graphics Interchange Format",
+                                    "Tessaro imaging team, GIF reader", "GIF", PXLFMT_RASTER});
         e.pfnInitialize = GifInitialize;
         e.pfnTerminate = GifTerminate;
         e.pfnRecognize = GifRecognize;

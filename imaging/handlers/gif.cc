@@ -198,7 +198,8 @@ std::size_t DecodeLzw(FileReader& in, int minimumCodeSize, BYTE* out, std::size_
 ULONG InterlacedRow(ULONG n, ULONG height) {
     static const ULONG kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-        const ULONG rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+        const ULONG rows =
+            height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
         if (n < rows) return kStart[pass] + n * kStep[pass];
         n -= rows;
     }

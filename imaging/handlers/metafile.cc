@@ -42,8 +42,15 @@ struct OwnedMetafile {
 // defaults loaded for the play only, its colour tables unrealised.
 bool Play(HPS ps, HMF hmf) {
     const LONG options[PMF_DEFAULTS + 1] = {
-        0,              LT_NOMODIFY,    RS_DEFAULT,     LC_LOADDISC,   RES_NORESET,
-        SUP_NOSUPPRESS, CTAB_REPLACE,   CREA_NOREALIZE, DDEF_LOADDISC,
+        0,
+        LT_NOMODIFY,
+        RS_DEFAULT,
+        LC_LOADDISC,
+        RES_NORESET,
+        SUP_NOSUPPRESS,
+        CTAB_REPLACE,
+        CREA_NOREALIZE,
+        DDEF_LOADDISC,
     };
     LONG segments = 0;
     CHAR description[256];
@@ -52,7 +59,8 @@ bool Play(HPS ps, HMF hmf) {
 }
 
 HBITMAP CreateBitmap(HPS ps, LONG cx, LONG cy, USHORT bits) {
-    BITMAPINFOHEADER2 header = PxlBitmapHeader(static_cast<ULONG>(cx), static_cast<ULONG>(cy), bits);
+    BITMAPINFOHEADER2 header =
+        PxlBitmapHeader(static_cast<ULONG>(cx), static_cast<ULONG>(cy), bits);
     return GpiCreateBitmap(ps, &header, 0, nullptr, nullptr);
 }
 
@@ -115,8 +123,8 @@ HBITMAP MetafileLoad(HFORMAT format, HFILE file, PVOID) {
     LONG cx = static_cast<LONG>(width), cy = static_cast<LONG>(height);
     if (width > screenX || height > screenY) {
         const std::int64_t halfX = screenX / 2, halfY = screenY / 2;
-        const FIXED factor = static_cast<FIXED>(
-            std::min(halfX * 65536 / width, halfY * 65536 / height));
+        const FIXED factor =
+            static_cast<FIXED>(std::min(halfX * 65536 / width, halfY * 65536 / height));
         const FIXED scale[2] = {factor, factor};
         GpiScale(ps, &matrix, TRANSFORM_REPLACE, scale, &corner);
         GpiTranslate(ps, &matrix, TRANSFORM_ADD, &back);

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/handlers/file_io.h"
 #include "imaging/handlers/formats.h"
 #include "imaging/handlers/handler.h"
-#include "imaging/handlers/file_io.h"
 #include "imaging/handlers/page_segment.h"
 #include "imaging/handlers/properties.h"
 #include "imaging/shared/binding.h"
@@ -37,7 +37,7 @@ constexpr BYTE kEndImage[3] = {0xD3, 0xA9, 0x7B};
 constexpr BYTE kOutputControl[3] = {0xD3, 0xA7, 0x7B};
 constexpr BYTE kInputDescriptor[3] = {0xD3, 0xA6, 0x7B};
 constexpr BYTE kRasterData[3] = {0xD3, 0xEE, 0x7B};
-const Bytes kSegmentName(8, 0xC1);                                      // "AAAAAAAA"
+const Bytes kSegmentName(8, 0xC1);                                          // "AAAAAAAA"
 const Bytes kImageName = {0xC9, 0xD4, 0xC7, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0};  // "IMG00000"
 constexpr ULONG kMaxComment = 240;
 
@@ -48,7 +48,8 @@ bool CopyMonochrome(HAB hab, HBITMAP source, ULONG cx, ULONG cy, OwnedBitmap* co
     BITMAPINFOHEADER2 header = PxlBitmapHeader(cx, cy, 1);
     copy->reset(GpiCreateBitmap(space.ps(), &header, 0, nullptr, nullptr));
     if (copy->get() == NULLHANDLE || !space.select(copy->get())) return false;
-    const POINTL points[3] = {{0, 0}, {static_cast<LONG>(cx) - 1, static_cast<LONG>(cy) - 1}, {0, 0}};
+    const POINTL points[3] = {
+        {0, 0}, {static_cast<LONG>(cx) - 1, static_cast<LONG>(cy) - 1}, {0, 0}};
     return GpiWCBitBlt(space.ps(), source, 3, points, ROP_SRCCOPY, BBO_IGNORE) == GPI_OK;
 }
 
@@ -83,21 +84,52 @@ Bytes ToEbcdic(const char* text) {
     Bytes out;
     for (const char* p = text; *p != 0; ++p) {
         const BYTE c = static_cast<BYTE>(*p);
-        out.push_back(c == '[' ? 0xAD : c == ']' ? 0xBD : c == '^' ? 0x5F
-                                                             : CpTranslateChar(CP_437, CP_037, c, 0x6F));
+        out.push_back(c == '['   ? 0xAD
+                      : c == ']' ? 0xBD
+                      : c == '^' ? 0x5F
+                                 : CpTranslateChar(CP_437, CP_037, c, 0x6F));
     }
     return out;
 }
 
 Bytes ImageInputDescriptor(ULONG bytesPerRow, ULONG height) {
     const ULONG w = bytesPerRow * 8;
-    return StructuredField(kInputDescriptor,
-                           {0x00, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 0x00, 0x00,
-                            0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x60, 0x09, 0x60,
-                            static_cast<BYTE>(w >> 8), static_cast<BYTE>(w),
-                            static_cast<BYTE>(height >> 8), static_cast<BYTE>(height),
-                            0x00, 0x00, 0x00, 0x00, 0x2D, 0x00, 0x00, 0x00,
-                            0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF});
+    return StructuredField(kInputDescriptor, {0x00,
+                                              0x00,
+                                              0x09,
+                                              0x60,
+                                              0x09,
+                                              0x60,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x09,
+                                              0x60,
+                                              0x09,
+                                              0x60,
+                                              static_cast<BYTE>(w >> 8),
+                                              static_cast<BYTE>(w),
+                                              static_cast<BYTE>(height >> 8),
+                                              static_cast<BYTE>(height),
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x2D,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x00,
+                                              0x01,
+                                              0xFF,
+                                              0xFF});
 }
 
 void MonochromeRow(BYTE* row, ULONG width, bool invert) {
@@ -138,9 +170,9 @@ BOOL PageSegmentSave(HFORMAT format, HFILE file, PVOID properties, HBITMAP bitma
     }
     out.write(StructuredField(kBeginSegment, kSegmentName));
     out.write(StructuredField(kBeginImage, kImageName));
-    out.write(StructuredField(kOutputControl, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                               0x2D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                               0x00, 0x00, 0x03, 0xE8, 0x03, 0xE8, 0xFF, 0xFF}));
+    out.write(StructuredField(
+        kOutputControl, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2D, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xE8, 0x03, 0xE8, 0xFF, 0xFF}));
     out.write(ImageInputDescriptor(bytesPerRow, cy));
     std::unique_ptr<BITMAPINFO2> info = PxlBitmapInfo(0, 0, 1);
     for (ULONG i = 0; i < cy; ++i) {
@@ -148,7 +180,8 @@ BOOL PageSegmentSave(HFORMAT format, HFILE file, PVOID properties, HBITMAP bitma
                                info.get()) != 1)
             return Fail(format, FMTERR_QUERYBITS);
         const RGB2 &zero = info->argbColor[0], &one = info->argbColor[1];
-        const bool invert = one.bRed + one.bGreen + one.bBlue > zero.bRed + zero.bGreen + zero.bBlue;
+        const bool invert =
+            one.bRed + one.bGreen + one.bBlue > zero.bRed + zero.bGreen + zero.bBlue;
         MonochromeRow(row.data(), cx, invert);
         out.write(StructuredField(kRasterData, Bytes(row.begin(), row.begin() + bytesPerRow)));
     }

@@ -49,8 +49,7 @@ LONG Bmp12Properties(HFORMAT, PVOID buffer, USHORT action) {
 }
 
 LONG PageSegmentProperties(HFORMAT, PVOID buffer, USHORT action) {
-    return Properties(buffer, action, kPageSegmentKey, kPageSegmentPropertiesSize,
-                      IDD_PAGESEGMENT);
+    return Properties(buffer, action, kPageSegmentKey, kPageSegmentPropertiesSize, IDD_PAGESEGMENT);
 }
 
 LONG PostScriptProperties(HFORMAT, PVOID buffer, USHORT action) {

@@ -83,9 +83,12 @@ DeviceForms DefaultBmp12() {
         USHORT cx, cy, bits;
     };
     static const Row kRows[kDeviceForms] = {
-        {"Independent", 0, 0, 4},          {"EGA", 640, 350, 4},
-        {"VGA", 640, 480, 4},              {"Super VGA", 1024, 768, 8},
-        {"Extended Graphics", 1024, 768, 8}, {"High Resolution", 1024, 1024, 8},
+        {"Independent", 0, 0, 4},
+        {"EGA", 640, 350, 4},
+        {"VGA", 640, 480, 4},
+        {"Super VGA", 1024, 768, 8},
+        {"Extended Graphics", 1024, 768, 8},
+        {"High Resolution", 1024, 1024, 8},
     };
     DeviceForms forms;
     for (int i = 0; i < kDeviceForms; ++i) {

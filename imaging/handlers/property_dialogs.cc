@@ -19,8 +19,8 @@ DLGITEMDEF Text(const char* text) {
     return {WC_STATIC, 0, text, WS_VISIBLE | SS_TEXT};
 }
 DLGITEMDEF Spin(USHORT id, ULONG layout = 0) {
-    return {WC_SPINBUTTON, id, "", WS_VISIBLE | WS_TABSTOP | SPBS_READONLY | SPBS_MASTER, layout,
-            {}, 120};
+    return {WC_SPINBUTTON, id, "", WS_VISIBLE | WS_TABSTOP | SPBS_READONLY | SPBS_MASTER,
+            layout,        {}, 120};
 }
 DLGITEMDEF Check(USHORT id, const char* text) {
     return {WC_BUTTON, id, text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX};
@@ -34,7 +34,7 @@ DLGITEMDEF Button(USHORT id, const char* text, bool isDefault = false) {
             WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (isDefault ? BS_DEFAULT : 0)};
 }
 DLGITEMDEF Group(const char* title, std::vector<DLGITEMDEF> children, bool sameRow = false) {
-    return {WC_STATIC, 0, title, WS_VISIBLE | SS_GROUPBOX, sameRow ? DLGITEM_SAMEROW : 0u,
+    return {WC_STATIC,          0, title, WS_VISIBLE | SS_GROUPBOX, sameRow ? DLGITEM_SAMEROW : 0u,
             std::move(children)};
 }
 
@@ -49,7 +49,8 @@ const char* const* ScaleTexts() {
         std::array<std::string, kScales> t;
         for (int k = 0; k < kScales; ++k) {
             const int tenths = (k + 1) * 125;  // of a percent
-            t[k] = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + "%";
+            t[k] = std::to_string(tenths / 10) +
+                   (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + "%";
         }
         return t;
     }();
@@ -65,8 +66,8 @@ const char* const* ScaleTexts() {
 struct DialogState {
     USHORT id = 0;
     BYTE* block = nullptr;
-    DeviceForms forms;   // 1.2
-    int selected = -1;   // 1.2: the form the check boxes show
+    DeviceForms forms;  // 1.2
+    int selected = -1;  // 1.2: the form the check boxes show
 };
 
 bool Checked(HWND dlg, USHORT id) {
@@ -137,8 +138,10 @@ void TakeBmp12(HWND dlg, DialogState& s) {
 
 void ShowPageSegment(HWND dlg, const DialogState& s) {
     const PageSegmentSettings p = ReadPageSegment(s.block);
-    const LONG eighths = static_cast<LONG>((static_cast<std::int64_t>(p.dither.scale) * 8 + 32768) >> 16);
-    SetSpin(dlg, IDC_PSEG_SCALE, ScaleTexts(), kScales, std::clamp<LONG>(eighths - 1, 0, kScales - 1));
+    const LONG eighths =
+        static_cast<LONG>((static_cast<std::int64_t>(p.dither.scale) * 8 + 32768) >> 16);
+    SetSpin(dlg, IDC_PSEG_SCALE, ScaleTexts(), kScales,
+            std::clamp<LONG>(eighths - 1, 0, kScales - 1));
     ULONG pattern = p.pattern & 0xFFFF;
     if ((p.pattern >> 16) != 0xFFFF || pattern >= 12) {
         WinAlarm(HWND_DESKTOP, WA_ERROR);  // a pattern of its own: the first pair instead
@@ -264,25 +267,28 @@ MRESULT EXPENTRY PropertiesProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-const DLGDEF kBmp11Dialog{"Properties...",
-                          {Text(kHint), Text("Bits per pel:"), Spin(IDC_BMP11_BITS, DLGITEM_SAMEROW),
-                           Check(IDC_BMP11_GREY, "~Grayscale image"),
-                           Button(IDC_BMP11_SET, "~Set", true), Button(IDC_BMP11_APPLY, "~Apply"),
-                           Button(IDC_CANCEL, "Cancel")}};
-
-const DLGDEF kBmp12Dialog{
+const DLGDEF kBmp11Dialog{
     "Properties...",
-    {Text(kHint), Text("Device forms:"),
-     {WC_LISTBOX, IDC_BMP12_FORMS, "", WS_VISIBLE | WS_TABSTOP, 0, {}, 200},
-     Check(IDC_BMP12_GREY, "~Grayscale image"), Check(IDC_BMP12_INCLUDE, "~Include device form"),
-     Button(IDC_BMP12_SET, "~Set", true), Button(IDC_BMP12_APPLY, "~Apply"),
-     Button(IDC_CANCEL, "Cancel")}};
+    {Text(kHint), Text("Bits per pel:"), Spin(IDC_BMP11_BITS, DLGITEM_SAMEROW),
+     Check(IDC_BMP11_GREY, "~Grayscale image"), Button(IDC_BMP11_SET, "~Set", true),
+     Button(IDC_BMP11_APPLY, "~Apply"), Button(IDC_CANCEL, "Cancel")}};
+
+const DLGDEF kBmp12Dialog{"Properties...",
+                          {Text(kHint),
+                           Text("Device forms:"),
+                           {WC_LISTBOX, IDC_BMP12_FORMS, "", WS_VISIBLE | WS_TABSTOP, 0, {}, 200},
+                           Check(IDC_BMP12_GREY, "~Grayscale image"),
+                           Check(IDC_BMP12_INCLUDE, "~Include device form"),
+                           Button(IDC_BMP12_SET, "~Set", true),
+                           Button(IDC_BMP12_APPLY, "~Apply"),
+                           Button(IDC_CANCEL, "Cancel")}};
 
 const DLGDEF kPageSegmentDialog{
     "Properties...",
     {Text(kPageSegmentHint), Text("Scale"), Spin(IDC_PSEG_SCALE, DLGITEM_SAMEROW),
-     Group("Pattern", {Radio(IDC_PSEG_DIAMOND, "Diamond", true), Radio(IDC_PSEG_DIAMOND + 1, "Diagonal"),
-                       Radio(IDC_PSEG_DIAMOND + 2, "Circle"), Radio(IDC_PSEG_DIAMOND + 3, "Square")}),
+     Group("Pattern",
+           {Radio(IDC_PSEG_DIAMOND, "Diamond", true), Radio(IDC_PSEG_DIAMOND + 1, "Diagonal"),
+            Radio(IDC_PSEG_DIAMOND + 2, "Circle"), Radio(IDC_PSEG_DIAMOND + 3, "Square")}),
      Group("Contrast",
            {Radio(IDC_PSEG_HIGH, "High", true), Radio(IDC_PSEG_HIGH + 1, "Medium"),
             Radio(IDC_PSEG_HIGH + 2, "Low")},

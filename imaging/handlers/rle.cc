@@ -25,7 +25,10 @@ namespace {
 class Lines {
   public:
     Lines(USHORT bits, ULONG width, ULONG height, const RleLineSink& sink)
-        : bits_(bits), width_(width), height_(height), sink_(sink),
+        : bits_(bits),
+          width_(width),
+          height_(height),
+          sink_(sink),
           line_(BitmapLineBytes(bits, width)) {}
 
     bool done() const { return y_ >= height_; }

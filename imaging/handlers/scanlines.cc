@@ -19,7 +19,8 @@ bool ReadLines(HFORMAT format, FileReader& in, HPS ps, const BITMAPINFO2& info, 
     if (buffer == nullptr) return Fail(format, FMTERR_MEMORY);
     for (ULONG done = 0; done < height;) {
         const ULONG lines = std::min(chunk, height - done);
-        if (!in.read(buffer.get(), std::size_t{lineBytes} * lines)) return Fail(format, FMTERR_READ);
+        if (!in.read(buffer.get(), std::size_t{lineBytes} * lines))
+            return Fail(format, FMTERR_READ);
         if (!topDown) {
             if (GpiSetBitmapBits(ps, static_cast<LONG>(done), static_cast<LONG>(lines),
                                  buffer.get(), &info) != static_cast<LONG>(lines))
@@ -69,8 +70,7 @@ void GreyPels24(BYTE* line, ULONG width) {
 
 void GreyTable(RGB2* table, ULONG entries) {
     for (ULONG i = 0; i < entries; ++i) {
-        const BYTE mean =
-            static_cast<BYTE>((table[i].bBlue + table[i].bGreen + table[i].bRed) / 3);
+        const BYTE mean = static_cast<BYTE>((table[i].bBlue + table[i].bGreen + table[i].bRed) / 3);
         table[i].bBlue = table[i].bGreen = table[i].bRed = mean;
     }
 }

@@ -12,7 +12,7 @@ struct ConvertRequest {
     enum Action { CONVERT, PROPERTIES, LIST, HELP, VERSION } action = CONVERT;
     std::string input;
     std::string output;
-    std::string format;  ///< a format's short name; empty: by OUT's extension
+    std::string format;   ///< a format's short name; empty: by OUT's extension
     bool dialog = false;  ///< show the saving format's properties dialog first
 };
 

@@ -59,8 +59,8 @@ std::string Upper(std::string s) {
 // A relative host name is taken from the working directory (the platform
 // would take it from the current drive's directory).
 std::string FileArgument(const std::string& name) {
-    const bool platform = name.find('\\') != std::string::npos ||
-                          (name.size() >= 2 && name[1] == ':');
+    const bool platform =
+        name.find('\\') != std::string::npos || (name.size() >= 2 && name[1] == ':');
     if (platform || name.empty() || name[0] == '/') return name;
     std::vector<char> cwd(4096);
     if (::getcwd(cwd.data(), cwd.size()) == nullptr) return name;
@@ -91,7 +91,8 @@ Formats ListFormats(HIAB instance) {
     Formats f;
     HENUMFORMAT e = PxlCreateEnumFormat(instance, 0);
     if (e == nullptr) return f;
-    for (HFORMAT h = PxlQueryEnumFormat(e, 0); h != nullptr; h = PxlQueryEnumFormat(e, PXLENUM_NEXT)) {
+    for (HFORMAT h = PxlQueryEnumFormat(e, 0); h != nullptr;
+         h = PxlQueryEnumFormat(e, PXLENUM_NEXT)) {
         FORMATINFO info{};
         PxlQueryFormatInfo(h, &info);
         f.all.push_back(h);
@@ -106,9 +107,13 @@ int List(const Formats& f) {
     std::printf("%-24s %-5s %-9s %s\n", "Format", "Ext.", "Can", "Description");
     for (std::size_t i = 0; i < f.all.size(); ++i) {
         const FORMATINFO& info = f.info[i];
-        const bool load = info.fsProperties & PXLFMT_LOADABLE, save = info.fsProperties & PXLFMT_SAVEABLE;
+        const bool load = info.fsProperties & PXLFMT_LOADABLE,
+                   save = info.fsProperties & PXLFMT_SAVEABLE;
         std::printf("%-24s %-5s %-9s %s\n", info.szShortName, info.szExtension,
-                    load && save ? "load+save" : load ? "load" : save ? "save" : "-",
+                    load && save ? "load+save"
+                    : load       ? "load"
+                    : save       ? "save"
+                                 : "-",
                     info.szDescription);
     }
     return std::fflush(stdout) == 0 ? kDone : kFailed;
@@ -130,12 +135,14 @@ bool Properties(HFORMAT format, bool dialog, std::vector<BYTE>* block, std::stri
         return !dialog;
     }
     block->resize(static_cast<std::size_t>(size));
-    const bool stored = PxlQueryFormatProperties(format, block->data(), PXLPROP_QUERY) == PXLPROP_DONE;
+    const bool stored =
+        PxlQueryFormatProperties(format, block->data(), PXLPROP_QUERY) == PXLPROP_DONE;
     if (!stored) std::fill(block->begin(), block->end(), BYTE{0});
     if (dialog) {
         const LONG answer = PxlQueryFormatProperties(format, block->data(), PXLPROP_DIALOG);
         if (answer != PXLPROP_DONE) {
-            *why = answer == PXLPROP_CANCELLED ? "cancelled" : "the properties dialog cannot be shown";
+            *why =
+                answer == PXLPROP_CANCELLED ? "cancelled" : "the properties dialog cannot be shown";
             return false;
         }
     } else if (!stored) {
@@ -162,7 +169,8 @@ HFORMAT SavingFormat(const Formats& f, const ConvertRequest& r, std::string* why
     else if (wanted.empty())
         *why = r.output + " has no extension: name the format with --format (see --list)";
     else
-        *why = "no format saves ." + ExtensionOf(r.output) + " files: name one with --format (see --list)";
+        *why = "no format saves ." + ExtensionOf(r.output) +
+               " files: name one with --format (see --list)";
     return nullptr;
 }
 
@@ -182,7 +190,8 @@ int Convert(HIAB instance, const ConvertRequest& r) {
     std::string why;
     if (r.action == ConvertRequest::PROPERTIES) {
         HFORMAT format = Named(formats, r.format);
-        if (format == nullptr) return Fail("no format is called \"" + r.format + "\" (see paxelconv --list)");
+        if (format == nullptr)
+            return Fail("no format is called \"" + r.format + "\" (see paxelconv --list)");
         std::vector<BYTE> block;
         return Properties(format, true, &block, &why) ? kDone : Fail(r.format + ": " + why);
     }
@@ -216,8 +225,10 @@ int main(int argc, char** argv) {
     ConvertRequest request;
     std::string error;
     if (!ParseConvertRequest(std::vector<std::string>(argv + 1, argv + argc), &request, &error)) {
-        std::fprintf(stderr, "paxelconv: %s\nUsage: paxelconv IN OUT [--format \"SHORT NAME\"] | --list | --help\n",
-                     error.c_str());
+        std::fprintf(
+            stderr,
+            "paxelconv: %s\nUsage: paxelconv IN OUT [--format \"SHORT NAME\"] | --list | --help\n",
+            error.c_str());
         return kUsage;
     }
     if (request.action == ConvertRequest::HELP)
@@ -242,9 +253,10 @@ int main(int argc, char** argv) {
     const ULONG started = PxlInitialize(hab, &instance);
     int code;
     if (started != PxlOwnError(PXLERR_NONE)) {
-        code = Fail(started == PxlOwnError(PXLERR_RESOLVE)
-                        ? "the imaging library PAXEL16 cannot be loaded"
-                        : "the imaging library does not start; is it set up (pxlinsta -i PXLFMT16)?");
+        code =
+            Fail(started == PxlOwnError(PXLERR_RESOLVE)
+                     ? "the imaging library PAXEL16 cannot be loaded"
+                     : "the imaging library does not start; is it set up (pxlinsta -i PXLFMT16)?");
     } else {
         code = Convert(instance, request);
         PxlTerminate(instance);

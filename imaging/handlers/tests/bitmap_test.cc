@@ -184,12 +184,13 @@ TEST_F(Bitmaps, RecognitionTellsTheFormsApart) {
         const char* fixture;
         int format;  // -1: none
     } kCases[] = {
-        {"bmp/os2-8.bmp", BMP11},     {"bmp/netpbm-os2-24.bmp", BMP11}, {"bmp/array-short.bmp", BMP12},
-        {"bmp/win-24.bmp", BMP20},    {"bmp/win-rle8.bmp", BMP20},      {"bmp/array-long.bmp", BMP20},
-        {"gif/plasma.gif", GIF},      {"met/small.met", MET},
+        {"bmp/os2-8.bmp", BMP11},  {"bmp/netpbm-os2-24.bmp", BMP11}, {"bmp/array-short.bmp", BMP12},
+        {"bmp/win-24.bmp", BMP20}, {"bmp/win-rle8.bmp", BMP20},      {"bmp/array-long.bmp", BMP20},
+        {"gif/plasma.gif", GIF},   {"met/small.met", MET},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(PxlQueryFileFormat(instance_, Fixture(c.fixture).c_str()), format(FormatIndex(c.format)))
+        EXPECT_EQ(PxlQueryFileFormat(instance_, Fixture(c.fixture).c_str()),
+                  format(FormatIndex(c.format)))
             << c.fixture;
 
     // A plain file is no 1.2 array, an array no 1.1 bitmap, three planes nothing.
@@ -236,10 +237,13 @@ TEST_F(Bitmaps, ArraysOfLongHeadersReadTheChosenEntrysTable) {
 TEST_F(Bitmaps, Bmp20SavesSixteenColoursBehindASixteenByteHeader) {
     RGB2 table[16];
     GpiStandardColorTable(4, table);
-    HBITMAP four = keep(MakeBitmap(5, 3, [&](ULONG x, ULONG y) {
-        const RGB2& c = table[x + y];
-        return Pel{c.bRed, c.bGreen, c.bBlue};
-    }, 4));
+    HBITMAP four = keep(MakeBitmap(
+        5, 3,
+        [&](ULONG x, ULONG y) {
+            const RGB2& c = table[x + y];
+            return Pel{c.bRed, c.bGreen, c.bBlue};
+        },
+        4));
     const std::string file = save(BMP20, "FOUR.BMP", nullptr, four);
     ASSERT_EQ(file.size(), 94u + BitmapLineBytes(4, 5) * 3);
     EXPECT_EQ(At32(file, 10), 94u) << "30 + 4 x 16";
@@ -288,16 +292,19 @@ TEST_F(Bitmaps, SmallAndUncommonFilesLoad) {
         std::string file;
         std::string rgb;  // rows from the top
     } kCases[] = {
-        {"one 24-bit pel, 58 bytes", WindowsBitmap(1, 1, 24, 0, 0, "", std::string("\x01\x02\x03\x00", 4)),
-         "\x03\x02\x01"},
-        {"8 bits with a table of two", WindowsBitmap(2, 2, 8, 0, 2, twoColours,
-                                                     std::string("\x00\x01\x00\x00\x01\x00\x00\x00", 8)),
+        {"one 24-bit pel, 58 bytes",
+         WindowsBitmap(1, 1, 24, 0, 0, "", std::string("\x01\x02\x03\x00", 4)), "\x03\x02\x01"},
+        {"8 bits with a table of two",
+         WindowsBitmap(2, 2, 8, 0, 2, twoColours,
+                       std::string("\x00\x01\x00\x00\x01\x00\x00\x00", 8)),
          std::string("\x00\xFF\x00\xFF\x00\x00\xFF\x00\x00\x00\xFF\x00", 12)},
-        {"stored from the top down", WindowsBitmap(2, -2, 8, 0, 2, twoColours,
-                                                   std::string("\x00\x01\x00\x00\x01\x00\x00\x00", 8)),
+        {"stored from the top down",
+         WindowsBitmap(2, -2, 8, 0, 2, twoColours,
+                       std::string("\x00\x01\x00\x00\x01\x00\x00\x00", 8)),
          std::string("\xFF\x00\x00\x00\xFF\x00\x00\xFF\x00\xFF\x00\x00", 12)},
-        {"run-length 8 bits, 5 wide", WindowsBitmap(5, 2, 8, 1, 2, twoColours,
-                                                    std::string("\x05\x01\x00\x00\x03\x00\x02\x01\x00\x01", 10)),
+        {"run-length 8 bits, 5 wide",
+         WindowsBitmap(5, 2, 8, 1, 2, twoColours,
+                       std::string("\x05\x01\x00\x00\x03\x00\x02\x01\x00\x01", 10)),
          Repeat(kRed, 3) + Repeat(kGreen, 2) + Repeat(kGreen, 5)},
     };
     int n = 0;
@@ -354,17 +361,38 @@ std::string Hex(const BYTE* p, std::size_t n) {
 
 TEST(Rle, Decoding) {
     const RleCase kCases[] = {
-        {"runs and end of line", RLE_8, 3, 2, std::string("\x02\x07\x00\x00\x03\x09", 6),
+        {"runs and end of line",
+         RLE_8,
+         3,
+         2,
+         std::string("\x02\x07\x00\x00\x03\x09", 6),
          {"0:07070000", "1:09090900"}},
-        {"literal padded to a word", RLE_8, 4, 1, std::string("\x00\x03\x01\x02\x03\x00\x01\x05", 8),
+        {"literal padded to a word",
+         RLE_8,
+         4,
+         1,
+         std::string("\x00\x03\x01\x02\x03\x00\x01\x05", 8),
          {"0:01020305"}},
-        {"pels beyond the width are dropped", RLE_8, 2, 2, std::string("\x05\x07\x00\x00\x01\x01", 6),
+        {"pels beyond the width are dropped",
+         RLE_8,
+         2,
+         2,
+         std::string("\x05\x07\x00\x00\x01\x01", 6),
          {"0:07070000", "1:01000000"}},
-        {"delta skips lines, which stay 0", RLE_8, 3, 4, std::string("\x01\x05\x00\x02\x01\x02\x01\x06", 8),
+        {"delta skips lines, which stay 0",
+         RLE_8,
+         3,
+         4,
+         std::string("\x01\x05\x00\x02\x01\x02\x01\x06", 8),
          {"0:05000000", "2:00000600"}},
         {"end of bitmap", RLE_8, 2, 3, std::string("\x01\x05\x00\x01\x01\x06", 6), {"0:05000000"}},
         {"4-bit runs alternate", RLE_4, 5, 1, std::string("\x05\x12", 2), {"0:12121000"}},
-        {"4-bit literal of odd length", RLE_4, 4, 1, std::string("\x00\x03\xAB\xC0", 4), {"0:abc00000"}},
+        {"4-bit literal of odd length",
+         RLE_4,
+         4,
+         1,
+         std::string("\x00\x03\xAB\xC0", 4),
+         {"0:abc00000"}},
         {"24-bit runs", RLE_24, 2, 1, std::string("\x02\x01\x02\x03", 4), {"0:0102030102030000"}},
         {"data that end early", RLE_8, 4, 2, std::string("\x02\x03\x00", 3), {"0:03030000"}},
         {"a cut literal", RLE_8, 4, 1, std::string("\x00\x04\x01\x02", 4), {"0:01020000"}},

@@ -48,7 +48,9 @@ class Dialogs : public Handlers {
                 me->ran_ = true;
                 WinTestProcessEvents();
                 if (const char* shots = std::getenv("PXLFMT_DIALOG_SHOTS"))
-                    WinTestRenderToFile(dlg, (std::string(shots) + "/dialog" + std::to_string(id) + ".png").c_str());
+                    WinTestRenderToFile(
+                        dlg,
+                        (std::string(shots) + "/dialog" + std::to_string(id) + ".png").c_str());
                 me->hook_(dlg, id);
             },
             this);
@@ -87,7 +89,8 @@ TEST_F(Dialogs, PageSegmentShowsTheDefaultsAndSetStoresTheChoice) {
     EXPECT_EQ(chosen.dither.darkness, 4);
     EXPECT_EQ(chosen.pattern, 0xFFFF0000u + 3 * 2 + 2);
     EXPECT_EQ(stored(PSEG, 12), block) << "Set keeps the choice in the profile too";
-    EXPECT_EQ(x, (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - cx) / 2) << "centred on the desktop";
+    EXPECT_EQ(x, (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - cx) / 2)
+        << "centred on the desktop";
     EXPECT_EQ(y, (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - cy) / 2);
 }
 
@@ -114,21 +117,25 @@ TEST_F(Dialogs, AnUnknownPatternSelectsTheFirstPairAfterAnAlarm) {
 TEST_F(Dialogs, Bitmap11ApplyAndCancel) {
     std::vector<BYTE> block = stored(BMP11, 4);
     const std::vector<BYTE> before = block;
-    EXPECT_EQ(runDialog(BMP11, block, [&](HWND dlg, ULONG) {
-                  EXPECT_EQ(SpinText(dlg, IDC_BMP11_BITS), "24");
-                  EXPECT_FALSE(Checked(dlg, IDC_BMP11_GREY));
-                  Click(dlg, IDC_BMP11_GREY);
-                  WinSendDlgItemMsg(dlg, IDC_BMP11_BITS, SPBM_SPINDOWN, MPFROMLONG(1), nullptr);
-                  Command(dlg, IDC_CANCEL);
-              }),
+    EXPECT_EQ(runDialog(BMP11, block,
+                        [&](HWND dlg, ULONG) {
+                            EXPECT_EQ(SpinText(dlg, IDC_BMP11_BITS), "24");
+                            EXPECT_FALSE(Checked(dlg, IDC_BMP11_GREY));
+                            Click(dlg, IDC_BMP11_GREY);
+                            WinSendDlgItemMsg(dlg, IDC_BMP11_BITS, SPBM_SPINDOWN, MPFROMLONG(1),
+                                              nullptr);
+                            Command(dlg, IDC_CANCEL);
+                        }),
               PXLPROP_CANCELLED);
     EXPECT_EQ(block, before) << "Cancel changes nothing";
-    EXPECT_EQ(runDialog(BMP11, block, [&](HWND dlg, ULONG) {
-                  Click(dlg, IDC_BMP11_GREY);
-                  WinSendDlgItemMsg(dlg, IDC_BMP11_BITS, SPBM_SPINDOWN, MPFROMLONG(1), nullptr);
-                  EXPECT_EQ(SpinText(dlg, IDC_BMP11_BITS), "8");
-                  Command(dlg, IDC_BMP11_APPLY);
-              }),
+    EXPECT_EQ(runDialog(BMP11, block,
+                        [&](HWND dlg, ULONG) {
+                            Click(dlg, IDC_BMP11_GREY);
+                            WinSendDlgItemMsg(dlg, IDC_BMP11_BITS, SPBM_SPINDOWN, MPFROMLONG(1),
+                                              nullptr);
+                            EXPECT_EQ(SpinText(dlg, IDC_BMP11_BITS), "8");
+                            Command(dlg, IDC_BMP11_APPLY);
+                        }),
               PXLPROP_DONE);
     EXPECT_EQ(ReadBmp11(block.data()).bitsPerPel, 8);
     EXPECT_EQ(ReadBmp11(block.data()).grey, 1);
@@ -137,27 +144,29 @@ TEST_F(Dialogs, Bitmap11ApplyAndCancel) {
 
 TEST_F(Dialogs, Bitmap12KeepsEachFormsChecksAcrossSelections) {
     std::vector<BYTE> block = stored(BMP12, kBmp12PropertiesSize);
-    EXPECT_EQ(runDialog(BMP12, block, [&](HWND dlg, ULONG) {
-                  EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_BMP12_FORMS, LM_QUERYITEMCOUNT,
-                                                           nullptr, nullptr)),
-                            6);
-                  EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE)) << "the first form is included";
-                  SelectForm(dlg, 2);
-                  EXPECT_FALSE(Checked(dlg, IDC_BMP12_INCLUDE));
-                  Click(dlg, IDC_BMP12_INCLUDE);
-                  Click(dlg, IDC_BMP12_GREY);
-                  SelectForm(dlg, 0);
-                  EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE));
-                  EXPECT_FALSE(Checked(dlg, IDC_BMP12_GREY));
-                  Click(dlg, IDC_BMP12_INCLUDE);  // form 0 out
-                  SelectForm(dlg, 2);
-                  EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE)) << "form 2 kept its checks";
-                  EXPECT_TRUE(Checked(dlg, IDC_BMP12_GREY));
-                  SelectForm(dlg, 5);
-                  Click(dlg, IDC_BMP12_GREY);  // the selected form is stored at Set
-                  Command(dlg, IDC_BMP12_SET);
-              }),
-              PXLPROP_DONE);
+    EXPECT_EQ(
+        runDialog(BMP12, block,
+                  [&](HWND dlg, ULONG) {
+                      EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(
+                                    dlg, IDC_BMP12_FORMS, LM_QUERYITEMCOUNT, nullptr, nullptr)),
+                                6);
+                      EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE)) << "the first form is included";
+                      SelectForm(dlg, 2);
+                      EXPECT_FALSE(Checked(dlg, IDC_BMP12_INCLUDE));
+                      Click(dlg, IDC_BMP12_INCLUDE);
+                      Click(dlg, IDC_BMP12_GREY);
+                      SelectForm(dlg, 0);
+                      EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE));
+                      EXPECT_FALSE(Checked(dlg, IDC_BMP12_GREY));
+                      Click(dlg, IDC_BMP12_INCLUDE);  // form 0 out
+                      SelectForm(dlg, 2);
+                      EXPECT_TRUE(Checked(dlg, IDC_BMP12_INCLUDE)) << "form 2 kept its checks";
+                      EXPECT_TRUE(Checked(dlg, IDC_BMP12_GREY));
+                      SelectForm(dlg, 5);
+                      Click(dlg, IDC_BMP12_GREY);  // the selected form is stored at Set
+                      Command(dlg, IDC_BMP12_SET);
+                  }),
+        PXLPROP_DONE);
     const DeviceForms forms = ReadBmp12(block.data());
     EXPECT_EQ(forms[0].include, 0);
     EXPECT_EQ(forms[2].include, 1);
@@ -173,14 +182,16 @@ TEST_F(Dialogs, PostScriptCannotSwitchToColour) {
         SCOPED_TRACE(mode);
         std::vector<BYTE> block(4);
         WritePostScript({mode, 0}, block.data());
-        EXPECT_EQ(runDialog(PS, block, [&](HWND dlg, ULONG) {
-                      EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(dlg, IDC_PS_COLOR)));
-                      EXPECT_EQ(Checked(dlg, IDC_PS_BLACKWHITE), mode == PS_BLACKWHITE);
-                      EXPECT_EQ(Checked(dlg, IDC_PS_COLOR), mode == PS_COLOR);
-                      Click(dlg, IDC_PS_ENCAPSULATED);
-                      Command(dlg, IDC_PS_APPLY);
-                  }),
-                  PXLPROP_DONE);
+        EXPECT_EQ(
+            runDialog(PS, block,
+                      [&](HWND dlg, ULONG) {
+                          EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(dlg, IDC_PS_COLOR)));
+                          EXPECT_EQ(Checked(dlg, IDC_PS_BLACKWHITE), mode == PS_BLACKWHITE);
+                          EXPECT_EQ(Checked(dlg, IDC_PS_COLOR), mode == PS_COLOR);
+                          Click(dlg, IDC_PS_ENCAPSULATED);
+                          Command(dlg, IDC_PS_APPLY);
+                      }),
+            PXLPROP_DONE);
         EXPECT_EQ(ReadPostScript(block.data()).colorMode, mode);
         EXPECT_EQ(ReadPostScript(block.data()).encapsulated, 1);
     }
@@ -203,8 +214,8 @@ TEST_F(Dialogs, AWorkerThreadWithAQueueOpensTheDialog) {
         Click(dlg, IDC_BMP11_GREY);
         Command(dlg, IDC_BMP11_SET);
     };
-    WinSetDialogHook([](HWND dlg, ULONG id, void* self) { static_cast<Dialogs*>(self)->hook_(dlg, id); },
-                     this);
+    WinSetDialogHook(
+        [](HWND dlg, ULONG id, void* self) { static_cast<Dialogs*>(self)->hook_(dlg, id); }, this);
     std::thread t([&] {
         worker = std::this_thread::get_id();
         HAB hab = WinInitialize(0);

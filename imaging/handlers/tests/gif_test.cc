@@ -14,14 +14,14 @@ using namespace handlers_test;
 struct GifSpec {
     USHORT width = 4, height = 2;
     int minimumCodeSize = 2;
-    std::vector<BYTE> pels;               // colour indices, rows from the top (file order)
-    std::vector<BYTE> globalTable;        // RGB triples; empty: none
-    std::vector<BYTE> localTable;         // RGB triples; empty: none
+    std::vector<BYTE> pels;         // colour indices, rows from the top (file order)
+    std::vector<BYTE> globalTable;  // RGB triples; empty: none
+    std::vector<BYTE> localTable;   // RGB triples; empty: none
     bool interlaced = false;
     std::size_t subBlock = 255;
-    std::string before;                   // blocks between the header and the image
-    std::size_t cut = 0;                  // bytes to take off the end
-    std::vector<int> codesOverride;       // codes to write instead of the pels' own
+    std::string before;              // blocks between the header and the image
+    std::size_t cut = 0;             // bytes to take off the end
+    std::vector<int> codesOverride;  // codes to write instead of the pels' own
 };
 
 // The codes packed least significant bit first at the widths the decoder
@@ -54,7 +54,8 @@ std::string LzwData(int minimumCodeSize, const std::vector<int>& codes, std::siz
     for (std::size_t at = 0; at < data.size(); at += subBlock) {
         const std::size_t n = std::min(subBlock, data.size() - at);
         blocks += static_cast<char>(n);
-        blocks.append(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+        blocks.append(data.begin() + static_cast<long>(at),
+                      data.begin() + static_cast<long>(at + n));
     }
     return blocks + '\0';
 }
@@ -185,8 +186,8 @@ TEST_F(Gif, BlocksBeforeTheImage) {
     s.height = 1;
     s.pels = {1, 2};
     s.globalTable = kFour;
-    s.before = std::string("\x21\xFE\x05hello\x03you\x00", 13) +          // a comment
-               std::string("\x21\xF9\x04\x01\x00\x00\x02\x00", 8);         // graphic control
+    s.before = std::string("\x21\xFE\x05hello\x03you\x00", 13) +    // a comment
+               std::string("\x21\xF9\x04\x01\x00\x00\x02\x00", 8);  // graphic control
     EXPECT_EQ(decode(s), RgbOf(kFour, s.pels));
     s.before = "\x3B";
     EXPECT_EQ(decode(s), "<failed>") << "the trailer before any image";

@@ -5,7 +5,6 @@
 // Ghostscript) run with a bound.
 #pragma once
 
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -109,8 +108,8 @@ inline std::string Rgb(HBITMAP bitmap) {
 
 /// ImageMagick's decoding of a file's first image, flattened on black, as RGB rows.
 inline std::string MagickRgb(const std::string& file) {
-    RunResult r = RunProgram({"convert", file + "[0]", "-background", "black", "-flatten", "-depth", "8",
-                       "rgb:-"});
+    RunResult r = RunProgram(
+        {"convert", file + "[0]", "-background", "black", "-flatten", "-depth", "8", "rgb:-"});
     EXPECT_EQ(r.code, 0) << "ImageMagick cannot read " << file;
     return r.out;
 }
@@ -148,7 +147,8 @@ class Handlers : public ::testing::Test {
     std::string save(FormatIndex f, const std::string& name, const void* properties,
                      HBITMAP bitmap) {
         const std::string path = Environment::path(name);
-        if (!PxlSaveImage(instance_, format(f), path.c_str(), const_cast<void*>(properties), bitmap))
+        if (!PxlSaveImage(instance_, format(f), path.c_str(), const_cast<void*>(properties),
+                          bitmap))
             return {};
         return env_.read(name);
     }

@@ -40,7 +40,9 @@ class Metafiles : public Handlers {
 };
 
 TEST_F(Metafiles, ASavedBitmapComesBackWithItsSizeAndPels) {
-    HBITMAP source = MakeBitmap(13, 9, [](ULONG x, ULONG y) { return Pel{BYTE(x * 19), BYTE(y * 28), 99}; });
+    HBITMAP source = MakeBitmap(13, 9, [](ULONG x, ULONG y) {
+        return Pel{BYTE(x * 19), BYTE(y * 28), 99};
+    });
     const std::string file = save(MET, "A.MET", nullptr, source);
     ASSERT_GT(file.size(), 8u);
     EXPECT_EQ(file.substr(2, 6), std::string("\xD3\xA8\xA8\x00\x00\x00", 6));

@@ -14,10 +14,10 @@ class Oracles : public Handlers {};
 
 TEST_F(Oracles, FixturesDecodeAsImageMagickDecodesThem) {
     const char* const kFixtures[] = {
-        "gif/plasma.gif",     "gif/plasma87.gif",     "gif/interlaced.gif", "gif/four.gif",
-        "gif/mono.gif",       "gif/offset.gif",       "gif/netpbm.gif",     "gif/local-table.gif",
-        "bmp/os2-1.bmp",      "bmp/os2-8.bmp",        "bmp/os2-24.bmp",     "bmp/netpbm-os2-24.bmp",
-        "bmp/win-4.bmp",      "bmp/win-24.bmp",       "bmp/win-rle8.bmp",   "bmp/win-rle4.bmp",
+        "gif/plasma.gif",       "gif/plasma87.gif", "gif/interlaced.gif", "gif/four.gif",
+        "gif/mono.gif",         "gif/offset.gif",   "gif/netpbm.gif",     "gif/local-table.gif",
+        "bmp/os2-1.bmp",        "bmp/os2-8.bmp",    "bmp/os2-24.bmp",     "bmp/netpbm-os2-24.bmp",
+        "bmp/win-4.bmp",        "bmp/win-24.bmp",   "bmp/win-rle8.bmp",   "bmp/win-rle4.bmp",
         "bmp/netpbm-win-8.bmp",
     };
     for (const char* fixture : kFixtures) {
@@ -75,9 +75,13 @@ TEST_F(Oracles, WhatWeWriteOthersRead) {
     // places, the rest is 0) shows that the table and bits are right.
     for (USHORT bits : {24, 8}) {
         SCOPED_TRACE(bits);
-        HBITMAP source = bits == 24 ? picture : MakeBitmap(37, 21, [](ULONG x, ULONG y) {
-            return Pel{BYTE(x * 51 % 256), BYTE(y * 51 % 256), 0};
-        }, 8);
+        HBITMAP source = bits == 24 ? picture
+                                    : MakeBitmap(
+                                          37, 21,
+                                          [](ULONG x, ULONG y) {
+                                              return Pel{BYTE(x * 51 % 256), BYTE(y * 51 % 256), 0};
+                                          },
+                                          8);
         const std::string name = "V2_" + std::to_string(bits) + ".BMP";
         std::string file = save(BMP20, name, nullptr, source);
         ASSERT_FALSE(file.empty());

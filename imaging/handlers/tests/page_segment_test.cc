@@ -42,9 +42,12 @@ class PageSegments : public Handlers {
 
 TEST_F(PageSegments, AMonochromeBitmapIsWrittenAsItIs) {
     // 20 x 3, 1 bit: pel (x, y) dark when x + y is even, else white.
-    HBITMAP mono = MakeBitmap(20, 3, [](ULONG x, ULONG y) {
-        return (x + y) % 2 ? Pel{255, 255, 255} : Pel{0, 0, 0};
-    }, 1);
+    HBITMAP mono = MakeBitmap(
+        20, 3,
+        [](ULONG x, ULONG y) {
+            return (x + y) % 2 ? Pel{255, 255, 255} : Pel{0, 0, 0};
+        },
+        1);
     std::vector<BYTE> props = properties();
     const std::vector<Field> f = Fields(save(PSEG, "A.PSG", props.data(), mono));
     ASSERT_EQ(f.size(), 3u + 4 + 3 + 2);
@@ -57,7 +60,8 @@ TEST_F(PageSegments, AMonochromeBitmapIsWrittenAsItIs) {
     EXPECT_EQ(f[4].type, "\xD3\xA8\x7B");
     EXPECT_EQ(f[4].data, "\xC9\xD4\xC7\xF0\xF0\xF0\xF0\xF0");
     EXPECT_EQ(f[5].type, "\xD3\xA7\x7B");
-    EXPECT_EQ(f[5].data, std::string("\0\0\0\0\0\0\0\0\x2D\0\0\0\0\0\0\0\0\0\x03\xE8\x03\xE8\xFF\xFF", 24));
+    EXPECT_EQ(f[5].data,
+              std::string("\0\0\0\0\0\0\0\0\x2D\0\0\0\0\0\0\0\0\0\x03\xE8\x03\xE8\xFF\xFF", 24));
     EXPECT_EQ(f[6].type, "\xD3\xA6\x7B");
     EXPECT_EQ(f[6].data, std::string("\0\0\x09\x60\x09\x60\0\0\0\0\0\0\0\0\x09\x60\x09\x60"
                                      "\x00\x18\x00\x03\0\0\0\0\x2D\0\0\0\0\0\0\x01\xFF\xFF",
@@ -77,7 +81,12 @@ TEST_F(PageSegments, AMonochromeBitmapIsWrittenAsItIs) {
 }
 
 TEST_F(PageSegments, RowsOfWholeBytesKeepEveryBit) {
-    HBITMAP mono = MakeBitmap(16, 1, [](ULONG, ULONG) { return Pel{0, 0, 0}; }, 1);
+    HBITMAP mono = MakeBitmap(
+        16, 1,
+        [](ULONG, ULONG) {
+            return Pel{0, 0, 0};
+        },
+        1);
     std::vector<BYTE> props = properties();
     const std::vector<Field> f = Fields(save(PSEG, "B.PSG", props.data(), mono));
     ASSERT_EQ(f.size(), 10u);
@@ -116,8 +125,8 @@ TEST_F(PageSegments, FailuresAndTheirCodes) {
 
 TEST(PageSegmentParts, TextsInEbcdic) {
     EXPECT_EQ(Ebcdic("AZaz09 .[]^"), "\xC1\xE9\x81\xA9\xF0\xF9\x40\x4B\xAD\xBD\x5F");
-    const std::vector<BYTE> field = StructuredField(reinterpret_cast<const BYTE*>("\xD3\xEE\xEE"),
-                                                    {0xC1, 0xC2});
+    const std::vector<BYTE> field =
+        StructuredField(reinterpret_cast<const BYTE*>("\xD3\xEE\xEE"), {0xC1, 0xC2});
     EXPECT_EQ(Bytes(field), std::string("\x5A\x00\x0A\xD3\xEE\xEE\x00\x00\x00\xC1\xC2", 11));
 }
 

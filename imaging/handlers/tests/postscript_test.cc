@@ -113,7 +113,9 @@ TEST_F(PostScript, NoPropertiesNoProgram) {
 // Ghostscript: no error, the bounding box, and the grey of every pel.
 TEST_F(PostScript, GhostscriptPaintsThePelsWeWrote) {
     const ULONG w = 150, h = 7;  // long runs, literals and rows of several lines
-    auto grey = [](ULONG x, ULONG y) -> BYTE { return x < 60 ? BYTE(y * 30) : BYTE((x * 7 + y) * 13); };
+    auto grey = [](ULONG x, ULONG y) -> BYTE {
+        return x < 60 ? BYTE(y * 30) : BYTE((x * 7 + y) * 13);
+    };
     HBITMAP b = MakeBitmap(w, h, [&](ULONG x, ULONG y) {
         const BYTE g = grey(x, y);
         return Pel{g, g, g};
@@ -123,22 +125,24 @@ TEST_F(PostScript, GhostscriptPaintsThePelsWeWrote) {
         const std::string name = encapsulated ? "G.EPS" : "G.PS";
         ASSERT_FALSE(write(b, encapsulated, name).empty());
         const std::string file = env_.host(name);
-        RunResult bbox = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", file},
-                             true);
+        RunResult bbox = RunProgram(
+            {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", file}, true);
         EXPECT_EQ(bbox.code, 0) << bbox.out;
         double box[4] = {};
         const std::size_t at = bbox.out.find("%%HiResBoundingBox:");
         ASSERT_NE(at, std::string::npos) << bbox.out;
-        std::sscanf(bbox.out.c_str() + at + 19, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]);
+        std::sscanf(bbox.out.c_str() + at + 19, "%lf %lf %lf %lf", &box[0], &box[1], &box[2],
+                    &box[3]);
         const double want[4] = {20, 30, 20 + w, 30 + h};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], want[i], 0.01) << bbox.out;
         EXPECT_EQ(bbox.out.find("Error"), std::string::npos) << bbox.out;
 
         const ULONG pageX = w + 40, pageY = h + 60;
         const std::string png = env_.host(name + ".png");
-        RunResult page = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha",
-                              "-r72", "-g" + std::to_string(pageX) + "x" + std::to_string(pageY),
-                              "-dFIXEDMEDIA", "-sOutputFile=" + png, file});
+        RunResult page =
+            RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r72",
+                        "-g" + std::to_string(pageX) + "x" + std::to_string(pageY), "-dFIXEDMEDIA",
+                        "-sOutputFile=" + png, file});
         ASSERT_EQ(page.code, 0);
         const std::string rgba = RunProgram({"convert", png, "-depth", "8", "rgba:-"}).out;
         ASSERT_EQ(rgba.size(), 4u * pageX * pageY);

@@ -13,7 +13,7 @@ struct Row {
     const char* name;
     const char* description;
     const char* extension;
-    USHORT flags;  ///< as registered: the handler's and the library's bits
+    USHORT flags;            ///< as registered: the handler's and the library's bits
     const char* procedures;  ///< i t r l s p e n: present procedures
 };
 
@@ -120,8 +120,8 @@ TEST_F(Handlers, InstallationWritesTheDefaultsAndRemovalDeletesThem) {
     EXPECT_EQ(forms[0].displayWidth, 0);
     EXPECT_EQ(forms[0].bitsPerPel, 4);
     EXPECT_EQ(forms[0].include, 1);
-    const USHORT sizes[5][3] = {{640, 350, 4}, {640, 480, 4}, {1024, 768, 8}, {1024, 768, 8},
-                                {1024, 1024, 8}};
+    const USHORT sizes[5][3] = {
+        {640, 350, 4}, {640, 480, 4}, {1024, 768, 8}, {1024, 768, 8}, {1024, 1024, 8}};
     for (int i = 1; i < 6; ++i) {
         EXPECT_NE(forms[i].name[0], 0);
         EXPECT_EQ(forms[i].displayWidth, sizes[i - 1][0]);

@@ -45,10 +45,9 @@ TEST_F(Paxelconv, HelpVersionAndList) {
     EXPECT_EQ(version.out.rfind("paxelconv ", 0), 0u);
     RunResult list = run({"--list"});
     EXPECT_EQ(list.code, 0) << list.out;
-    for (const char* line : {"Tessaro 1.1 Bitmap       BMP   load+save",
-                             "Windows 3.0 Bitmap       BMP   load ",
-                             "CompuServe GIF           GIF   load ",
-                             "Postscript               PS    save "})
+    for (const char* line :
+         {"Tessaro 1.1 Bitmap       BMP   load+save", "Windows 3.0 Bitmap       BMP   load ",
+          "CompuServe GIF           GIF   load ", "Postscript               PS    save "})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
 }
 
@@ -103,10 +102,13 @@ TEST_F(Paxelconv, FailuresSayWhyAndExitOne) {
 }
 
 TEST_F(Paxelconv, TheHandlersOwnErrorText) {
-    ASSERT_EQ(RunProgram({kBin + "/profile", "delete", "Paxelware Format Info", "Adobe Postscript"}).code, 0);
+    ASSERT_EQ(
+        RunProgram({kBin + "/profile", "delete", "Paxelware Format Info", "Adobe Postscript"}).code,
+        0);
     RunResult r = run({kGif, host("out.ps")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("out.ps: No format properties were specified"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("out.ps: No format properties were specified"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(Paxelconv, NothingInstalled) {
