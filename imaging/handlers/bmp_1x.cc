@@ -60,15 +60,8 @@ bool ImageBytes(USHORT bits, const SaveSource& s, ULONG* bytes) {
 bool OpenSource(HFORMAT format, HBITMAP bitmap, SaveSource* s) {
     if (!QueryBitmap(bitmap, &s->cx, &s->cy, &s->bits) || s->cx > 0xFFFF || s->cy > 0xFFFF)
         return Fail(format, FMTERR_BITMAPFORMAT);
-    switch (s->space.open(AnchorOf(format), static_cast<LONG>(s->cx), static_cast<LONG>(s->cy))) {
-        case MemorySpace::NO_DC:
-            return Fail(format, FMTERR_DEVICECONTEXT);
-        case MemorySpace::NO_PS:
-            return Fail(format, FMTERR_PRESSPACE);
-        case MemorySpace::OK:
-            break;
-    }
-    return s->space.select(bitmap) || Fail(format, FMTERR_PRESSPACE);
+    return s->space.open(format, s->cx, s->cy) &&
+           (s->space.select(bitmap) || Fail(format, FMTERR_PRESSPACE));
 }
 
 // The colour table the engine gives for bits (grey when asked), written with

@@ -72,14 +72,7 @@ BOOL Bmp20Save(HFORMAT format, HFILE file, PVOID, HBITMAP bitmap) {
     if (imageBytes > 0xFFFF0000u - headers) return Fail(format, FMTERR_BITMAPFORMAT);
 
     MemorySpace space;
-    switch (space.open(AnchorOf(format), static_cast<LONG>(cx), static_cast<LONG>(cy))) {
-        case MemorySpace::NO_DC:
-            return Fail(format, FMTERR_DEVICECONTEXT);
-        case MemorySpace::NO_PS:
-            return Fail(format, FMTERR_PRESSPACE);
-        case MemorySpace::OK:
-            break;
-    }
+    if (!space.open(format, cx, cy)) return FALSE;
     if (!space.select(bitmap)) return Fail(format, FMTERR_PRESSPACE);
 
     BYTE header[kLeastHeader];

@@ -128,14 +128,7 @@ HBITMAP LoadBitmapFile(HFORMAT format, FileReader& in, const BitmapHeaders& h, U
 
     OwnedBitmap bitmap;  // declared first: deleted after the space let go of it
     MemorySpace space;
-    switch (space.open(AnchorOf(format), static_cast<LONG>(h.cx), static_cast<LONG>(h.cy))) {
-        case MemorySpace::NO_DC:
-            return NoBitmap(format, FMTERR_DEVICECONTEXT);
-        case MemorySpace::NO_PS:
-            return NoBitmap(format, noPs);
-        case MemorySpace::OK:
-            break;
-    }
+    if (!space.open(format, h.cx, h.cy, noPs)) return NULLHANDLE;
     BITMAPINFOHEADER2 header = PxlBitmapHeader(h.cx, h.cy, h.bitCount);
     bitmap.reset(GpiCreateBitmap(space.ps(), &header, 0, nullptr, info.get()));
     if (bitmap.get() == NULLHANDLE || !space.select(bitmap.get()))

@@ -59,6 +59,17 @@ MemorySpace::Result MemorySpace::open(HAB hab, LONG cx, LONG cy) {
     return ps_ == NULLHANDLE ? NO_PS : OK;
 }
 
+bool MemorySpace::open(HFORMAT format, ULONG cx, ULONG cy, USHORT noPs) {
+    switch (open(AnchorOf(format), static_cast<LONG>(cx), static_cast<LONG>(cy))) {
+        case NO_DC:
+            return Fail(format, FMTERR_DEVICECONTEXT);
+        case NO_PS:
+            return Fail(format, noPs);
+        default:
+            return true;
+    }
+}
+
 bool MemorySpace::select(HBITMAP bitmap) {
     if (selected_) GpiSetBitmap(ps_, NULLHANDLE);
     selected_ = GpiSetBitmap(ps_, bitmap) != HBM_ERROR && bitmap != NULLHANDLE;

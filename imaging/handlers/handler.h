@@ -73,6 +73,9 @@ class MemorySpace {
     ~MemorySpace();
     /// Opens the context and a space of cx x cy pels.
     Result open(HAB hab, LONG cx, LONG cy);
+    /// The same with the anchor of the format; false after reporting 6 (no
+    /// context) or noPs (no space).
+    bool open(HFORMAT format, ULONG cx, ULONG cy, USHORT noPs = FMTERR_PRESSPACE);
     bool select(HBITMAP bitmap);
     HPS ps() const { return ps_; }
     HDC dc() const { return dc_; }

@@ -92,14 +92,7 @@ HBITMAP MetafileLoad(HFORMAT format, HFILE file, PVOID) {
 
     OwnedBitmap bitmap;  // declared before the space: deleted after it let go of it
     MemorySpace space;
-    switch (space.open(hab, 0, 0)) {
-        case MemorySpace::NO_DC:
-            return NoBitmap(format, FMTERR_DEVICECONTEXT);
-        case MemorySpace::NO_PS:
-            return NoBitmap(format, FMTERR_PRESSPACE);
-        case MemorySpace::OK:
-            break;
-    }
+    if (!space.open(format, 0, 0)) return NULLHANDLE;
     const HPS ps = space.ps();
     LONG screenX, screenY;
     ScreenSize(&screenX, &screenY);

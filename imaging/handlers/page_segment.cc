@@ -148,14 +148,7 @@ BOOL PageSegmentSave(HFORMAT format, HFILE file, PVOID properties, HBITMAP bitma
     USHORT bits;
     QueryBitmap(mono.get(), &cx, &cy, &bits);
     MemorySpace space;
-    switch (space.open(AnchorOf(format), static_cast<LONG>(cx), static_cast<LONG>(cy))) {
-        case MemorySpace::NO_DC:
-            return Fail(format, FMTERR_DEVICECONTEXT);
-        case MemorySpace::NO_PS:
-            return Fail(format, FMTERR_PRESSPACE);
-        case MemorySpace::OK:
-            break;
-    }
+    if (!space.open(format, cx, cy)) return FALSE;
     if (!space.select(mono.get())) return Fail(format, FMTERR_PRESSPACE);
     const ULONG bytesPerRow = (cx + 7) / 8;
     if (bytesPerRow * 8 > 0xFFFF || cy > 0xFFFF) return Fail(format, FMTERR_ENCODING);

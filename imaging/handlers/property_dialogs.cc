@@ -96,7 +96,7 @@ void CentreOnDesktop(HWND dlg) {
 
 // --- Filling the controls from the block and the block from the controls.
 
-void ShowBmp11(HWND dlg, const DialogState& s) {
+void ShowBmp11(HWND dlg, DialogState& s) {
     const Bmp11Settings p = ReadBmp11(s.block);
     int index = 0;
     for (int i = 0; i < 5; ++i)
@@ -136,7 +136,7 @@ void TakeBmp12(HWND dlg, DialogState& s) {
     WriteBmp12(s.forms, s.block);
 }
 
-void ShowPageSegment(HWND dlg, const DialogState& s) {
+void ShowPageSegment(HWND dlg, DialogState& s) {
     const PageSegmentSettings p = ReadPageSegment(s.block);
     const LONG eighths =
         static_cast<LONG>((static_cast<std::int64_t>(p.dither.scale) * 8 + 32768) >> 16);
@@ -164,7 +164,7 @@ void TakePageSegment(HWND dlg, DialogState& s) {
     WritePageSegment(p, s.block);
 }
 
-void ShowPostScript(HWND dlg, const DialogState& s) {
+void ShowPostScript(HWND dlg, DialogState& s) {
     const PostScriptSettings p = ReadPostScript(s.block);
     SetCheck(dlg, p.colorMode == PS_BLACKWHITE ? IDC_PS_BLACKWHITE : IDC_PS_COLOR, true);
     WinEnableControl(dlg, IDC_PS_COLOR, FALSE);
@@ -176,22 +176,29 @@ void TakePostScript(HWND dlg, DialogState& s) {
                     s.block);
 }
 
-// The dialog's Set and Apply buttons, its profile key and size.
+// A dialog's Set and Apply buttons, its profile key and size, and how its
+// controls show the block and give it back.
 struct DialogKind {
     USHORT set, apply;
     const char* key;
     ULONG size;
+    void (*show)(HWND, DialogState&);
+    void (*take)(HWND, DialogState&);
 };
 DialogKind KindOf(USHORT id) {
     switch (id) {
         case IDD_BMP11:
-            return {IDC_BMP11_SET, IDC_BMP11_APPLY, kBmp11Key, kBmp11PropertiesSize};
+            return {IDC_BMP11_SET,        IDC_BMP11_APPLY, kBmp11Key,
+                    kBmp11PropertiesSize, ShowBmp11,       TakeBmp11};
         case IDD_BMP12:
-            return {IDC_BMP12_SET, IDC_BMP12_APPLY, kBmp12Key, kBmp12PropertiesSize};
+            return {IDC_BMP12_SET,        IDC_BMP12_APPLY, kBmp12Key,
+                    kBmp12PropertiesSize, ShowBmp12,       TakeBmp12};
         case IDD_PAGESEGMENT:
-            return {IDC_PSEG_SET, IDC_PSEG_APPLY, kPageSegmentKey, kPageSegmentPropertiesSize};
+            return {IDC_PSEG_SET,    IDC_PSEG_APPLY, kPageSegmentKey, kPageSegmentPropertiesSize,
+                    ShowPageSegment, TakePageSegment};
         default:
-            return {IDC_PS_SET, IDC_PS_APPLY, kPostScriptKey, kPostScriptPropertiesSize};
+            return {IDC_PS_SET,     IDC_PS_APPLY,  kPostScriptKey, kPostScriptPropertiesSize,
+                    ShowPostScript, TakePostScript};
     }
 }
 
@@ -205,19 +212,7 @@ MRESULT EXPENTRY PropertiesProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_INITDLG:
             s = static_cast<DialogState*>(PVOIDFROMMP(mp2));
             WinSetWindowPtr(dlg, QWL_USER, s);
-            switch (s->id) {
-                case IDD_BMP11:
-                    ShowBmp11(dlg, *s);
-                    break;
-                case IDD_BMP12:
-                    ShowBmp12(dlg, *s);
-                    break;
-                case IDD_PAGESEGMENT:
-                    ShowPageSegment(dlg, *s);
-                    break;
-                default:
-                    ShowPostScript(dlg, *s);
-            }
+            KindOf(s->id).show(dlg, *s);
             CentreOnDesktop(dlg);
             WinPostMsg(dlg, UM_CENTRE, nullptr, nullptr);  // again once laid out and shown
             return nullptr;
@@ -240,19 +235,7 @@ MRESULT EXPENTRY PropertiesProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             const USHORT command = SHORT1FROMMP(mp1);
             const DialogKind kind = KindOf(s->id);
             if (command == kind.set || command == kind.apply) {
-                switch (s->id) {
-                    case IDD_BMP11:
-                        TakeBmp11(dlg, *s);
-                        break;
-                    case IDD_BMP12:
-                        TakeBmp12(dlg, *s);
-                        break;
-                    case IDD_PAGESEGMENT:
-                        TakePageSegment(dlg, *s);
-                        break;
-                    default:
-                        TakePostScript(dlg, *s);
-                }
+                kind.take(dlg, *s);
                 if (command == kind.set) StoreProperties(kind.key, s->block, kind.size);
                 WinDismissDlg(dlg, kAccepted);
             } else if (command == IDC_CANCEL || command == DID_CANCEL) {
