@@ -19,6 +19,8 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_errors.h"
 #include "platform/kernel/path_parse.h"
+#include "platform/kernel/port_protocol.h"
+#include "platform/kernel/printer_port_internal.h"
 #include "platform/kernel/resolve.h"
 #include "platform/kernel/sharing.h"
 
@@ -127,6 +129,11 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
         bool console;
         if (const char* dev = deviceHost(parsed.parts.back(), console))
             return openDevice(dev, console, access, openMode, file, action);
+        if (int port = tessaro::kernel::port::PrinterPortNumber(parsed.parts.back())) {
+            if (!write) return ERROR_ACCESS_DENIED;  // a printer port only takes data
+            *action = FILE_EXISTED;
+            return PrinterPortOpen(port, file);
+        }
     }
     ResolvedPath r;
     if (APIRET rc = ResolvePath(name, r); rc != NO_ERROR) return rc;
@@ -203,6 +210,7 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
 
 APIRET DosClose(HFILE file) {
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (PrinterPortIsHandle(file)) return PrinterPortClose(file);
     setPending(static_cast<int>(file), false);
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR) return ApiFromErrno(errno);
     return NO_ERROR;
@@ -212,6 +220,7 @@ APIRET DosRead(HFILE file, PVOID buffer, ULONG cb, PULONG actual) {
     if (actual == nullptr || (buffer == nullptr && cb > 0)) return ERROR_INVALID_PARAMETER;
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (PrinterPortIsHandle(file)) return ERROR_ACCESS_DENIED;
     for (;;) {
         ssize_t n = ::read(static_cast<int>(file), buffer, cb);
         if (n >= 0) {
@@ -228,6 +237,7 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG cb, PULONG actual) {
     if (actual == nullptr || (buffer == nullptr && cb > 0)) return ERROR_INVALID_PARAMETER;
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (PrinterPortIsHandle(file)) return PrinterPortWrite(file, buffer, cb, actual);
     ignoreSigpipe();
     int fd = static_cast<int>(file);
     if (cb > 0 && takePending(fd)) MarkArchived(fd);
