@@ -44,8 +44,13 @@ struct MonitorJob::Line : LineSink {
     const BYTE* header;
 };
 
-MonitorJob::MonitorJob(MonitorOutput& out, bool fileMode, std::string outputFile)
-    : out_(out), fileMode_(fileMode), outputFile_(std::move(outputFile)), dump_(fileMode) {}
+MonitorJob::MonitorJob(MonitorOutput& out, bool fileMode, std::string outputFile,
+                       std::string dumpFile)
+    : out_(out),
+      fileMode_(fileMode),
+      outputFile_(std::move(outputFile)),
+      dumpFile_(std::move(dumpFile)),
+      dump_(fileMode) {}
 
 MonitorJob::~MonitorJob() {
     CloseCapture();
@@ -157,7 +162,7 @@ void MonitorJob::WriteGenerated(const BYTE* header, std::string_view text, bool 
 }
 
 bool MonitorJob::OpenCapture() {
-    const std::string name = fileMode_ ? outputFile_ : std::string("QUILLMON.DMP");
+    const std::string& name = fileMode_ ? outputFile_ : dumpFile_;
     ULONG action = 0;
     APIRET rc = DosOpen(name.c_str(), &capture_, &action, 0, FILE_NORMAL,
                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,

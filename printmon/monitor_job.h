@@ -42,8 +42,9 @@ constexpr USHORT kRecordMax = 3250;
 
 class MonitorJob {
   public:
-    /// outputFile is the capture file in file mode; "QUILLMON.DMP" otherwise.
-    MonitorJob(MonitorOutput& out, bool fileMode, std::string outputFile);
+    /// The capture file is outputFile in file mode, else dumpFile.
+    MonitorJob(MonitorOutput& out, bool fileMode, std::string outputFile,
+               std::string dumpFile = "QUILLMON.DMP");
     ~MonitorJob();
 
     /// Handles one record as read (length includes the header; the record may
@@ -76,6 +77,7 @@ class MonitorJob {
     MonitorOutput& out_;
     const bool fileMode_;
     const std::string outputFile_;
+    const std::string dumpFile_;
     std::atomic<bool> exitRequested_{false};
     std::atomic<bool> dump_;
 
