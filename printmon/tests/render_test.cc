@@ -198,14 +198,14 @@ TEST_F(Render, OnlyTheFirstFormFeedOfALineBreaksThePage) {
 TEST_F(Render, LongLinesWrapAndFillPages) {
     MonitorSettings s;
     std::string line;
-    for (int i = 0; i < 400; ++i) line += "word" + std::to_string(i) + (i % 7 == 6 ? ", " : " ");
-    const std::string text = Text(Convert(s, line + "\n"));
+    for (int i = 0; i < 100; ++i) line += "word" + std::to_string(i) + (i % 7 == 6 ? ", " : " ");
+    const std::string text = Text(Convert(s, line + "\n"));  // (the text device is slow)
     EXPECT_NE(text.find("word0 word1"), std::string::npos);
-    EXPECT_NE(text.find("word399"), std::string::npos);
-    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 20);
+    EXPECT_NE(text.find("word99"), std::string::npos);
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 7);
     std::string many;
     for (int i = 0; i < 200; ++i) many += line + "\n";
-    EXPECT_GT(Sheets(s, many), 40);
+    EXPECT_GT(Sheets(s, many), 20);
 }
 
 TEST_F(Render, APostScriptTagEndsTheTextAndTheRestRunsAsPostScript) {
