@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/kernel/attributes.h"
+#include "platform/kernel/devices_internal.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_errors.h"
@@ -129,6 +130,15 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
         bool console;
         if (const char* dev = deviceHost(parsed.parts.back(), console))
             return openDevice(dev, console, access, openMode, file, action);
+        const bool noInherit = (openMode & OPEN_FLAGS_NOINHERIT) != 0;
+        if (int port = SerialPortNumber(parsed.parts.back())) {
+            *action = FILE_EXISTED;
+            return SerialOpen(port, share == OPEN_SHARE_DENYREADWRITE, noInherit, file);
+        }
+        if (KeyboardIsName(parsed.parts.back())) {
+            *action = FILE_EXISTED;
+            return KeyboardOpen(noInherit, file);
+        }
         if (int port = tessaro::kernel::port::PrinterPortNumber(parsed.parts.back())) {
             if (!write) return ERROR_ACCESS_DENIED;  // a printer port only takes data
             *action = FILE_EXISTED;
@@ -212,6 +222,8 @@ APIRET DosClose(HFILE file) {
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
     if (PrinterPortIsHandle(file)) return PrinterPortClose(file);
     setPending(static_cast<int>(file), false);
+    SerialForget(file);
+    KeyboardForget(file);
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR) return ApiFromErrno(errno);
     return NO_ERROR;
 }
@@ -220,6 +232,7 @@ APIRET DosRead(HFILE file, PVOID buffer, ULONG cb, PULONG actual) {
     if (actual == nullptr || (buffer == nullptr && cb > 0)) return ERROR_INVALID_PARAMETER;
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (SerialIsPort(file)) return SerialRead(file, buffer, cb, actual);
     if (PrinterPortIsHandle(file)) return ERROR_ACCESS_DENIED;
     for (;;) {
         ssize_t n = ::read(static_cast<int>(file), buffer, cb);
