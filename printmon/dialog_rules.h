@@ -15,10 +15,10 @@ int SizeEntryOf(SHORT points);
 SHORT SizeOfEntry(int entry);
 
 struct FontChoice {
-    int sizeEntry = 0;     ///< of the size list
-    int leadEntry = 0;     ///< of the leading list
-    int family = 0;        ///< 0..13, 13 the user's font
-    bool italic = false;   ///< "Oblique/ Italic"
+    int sizeEntry = 0;    ///< of the size list
+    int leadEntry = 0;    ///< of the leading list
+    int family = 0;       ///< 0..13, 13 the user's font
+    bool italic = false;  ///< "Oblique/ Italic"
     bool bold = false;
     std::string userFont;  ///< the entry field
 };
@@ -28,7 +28,7 @@ void FontDialogOk(MonitorSettings& s, const FontChoice& c);
 struct MarginsChoice {
     int paper = 0;
     int top = 0, bottom = 0, left = 0, right = 0;  ///< margin list entries
-    int frames = 1;                                 ///< 1, 2 or 4
+    int frames = 1;                                ///< 1, 2 or 4
     bool landscape = false;
     bool folio = false;
     bool outline = true;

@@ -133,16 +133,29 @@ void Frames(LineSink& out) {
 }
 
 void ShowLine(bool numbering, LineSink& out) {
-    Lines(out, {"/showline { ", "  { ",
+    Lines(out, {"/showline { ",
+                "  { ",
                 numbering ? "   dup length 0 ne { /anytext true def maybenum} if dup BLANK search"
                           : "   dup length 0 ne { /anytext true def } if dup BLANK search",
-                "   {dup nofit?", "      { semicomsearch",
+                "   {dup nofit?",
+                "      { semicomsearch",
                 "         { pop pop pop pop pop semicomsearch }",
-                "         { 4 -1 roll pop true} ifelse", "      }",
-                "      { 4 -1 roll pop true } ifelse", "   }", "   { pop semicomsearch } ifelse",
-                "   { ", "   dup nofit?  { newline } if ", "   pshow pshow ", "   }", "   { ",
-                "   dup nofit? { newline } if ", "   pshow newline exit", "   } ifelse ",
-                "   dup nofit? not { pshow newline exit } if", "  }  loop ", "           }  def"});
+                "         { 4 -1 roll pop true} ifelse",
+                "      }",
+                "      { 4 -1 roll pop true } ifelse",
+                "   }",
+                "   { pop semicomsearch } ifelse",
+                "   { ",
+                "   dup nofit?  { newline } if ",
+                "   pshow pshow ",
+                "   }",
+                "   { ",
+                "   dup nofit? { newline } if ",
+                "   pshow newline exit",
+                "   } ifelse ",
+                "   dup nofit? not { pshow newline exit } if",
+                "  }  loop ",
+                "           }  def"});
 }
 
 void PrintText(bool numbering, LineSink& out) {
@@ -171,10 +184,10 @@ void WriteLayout(const MonitorSettings& s, LineSink& out) {
     Lines(out, {"/nofit?", " { stringwidth pop currentpoint pop add RM gt", " } def"});
     Lines(out, {"/prntpage { pagecounter NFRAMES mod 0 eq {  showpage ",
                 s.noblankpage ? " /anytext false def " : " /anytext true def ", " } if  } def "});
-    Lines(out, {" /drawbox { gsave newpath 4 setlinewidth ",
-                s.pageboxes ? " .9 setgray" : " 1 setgray",
-                " 0 0 moveto PTSWIDE 0 lineto PTSWIDE PTSHIGH lineto",
-                " 0 PTSHIGH lineto closepath stroke grestore } def"});
+    Lines(out,
+          {" /drawbox { gsave newpath 4 setlinewidth ", s.pageboxes ? " .9 setgray" : " 1 setgray",
+           " 0 0 moveto PTSWIDE 0 lineto PTSWIDE PTSHIGH lineto",
+           " 0 PTSHIGH lineto closepath stroke grestore } def"});
     Frames(out);
     if (numbering)
         Lines(out, {"/maybenum {thisline oldline ne ",

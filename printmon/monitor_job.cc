@@ -164,10 +164,10 @@ void MonitorJob::WriteGenerated(const BYTE* header, std::string_view text, bool 
 bool MonitorJob::OpenCapture() {
     const std::string& name = fileMode_ ? outputFile_ : dumpFile_;
     ULONG action = 0;
-    APIRET rc = DosOpen(name.c_str(), &capture_, &action, 0, FILE_NORMAL,
-                        OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                        OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT,
-                        nullptr);
+    APIRET rc =
+        DosOpen(name.c_str(), &capture_, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, nullptr);
     if (rc != NO_ERROR) {
         out_.CaptureFailed("DosOpen ", rc);
         return false;

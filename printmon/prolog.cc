@@ -64,11 +64,36 @@ void Parameters(const MonitorSettings& s, LineSink& out) {
 }
 
 void Geometry(const MonitorSettings& s, LineSink& out) {
-    Lines(out, {"/OLM ", Num(s.LM), " def", "/LM ", Num(s.LM), " def", "/ORM ", Num(s.RM), " def",
-                "/RM ", Num(s.RM), " def", "/ELM ", Num(s.ELM), " def", "/ERM ", Num(s.ERM),
-                " def", "/TM ", Num(s.TM - s.point_size), " def", "/BM ", Num(s.BM), " def",
-                "/PTSWIDE ", Num(PointsOf(s.paper_width)), " def", "/PTSHIGH ",
-                Num(PointsOf(s.paper_height)), " def",
+    Lines(out, {"/OLM ",
+                Num(s.LM),
+                " def",
+                "/LM ",
+                Num(s.LM),
+                " def",
+                "/ORM ",
+                Num(s.RM),
+                " def",
+                "/RM ",
+                Num(s.RM),
+                " def",
+                "/ELM ",
+                Num(s.ELM),
+                " def",
+                "/ERM ",
+                Num(s.ERM),
+                " def",
+                "/TM ",
+                Num(s.TM - s.point_size),
+                " def",
+                "/BM ",
+                Num(s.BM),
+                " def",
+                "/PTSWIDE ",
+                Num(PointsOf(s.paper_width)),
+                " def",
+                "/PTSHIGH ",
+                Num(PointsOf(s.paper_height)),
+                " def",
                 s.rotate == 0 ? "/ROTATED 0 def" : "/ROTATED 90 def"});
 }
 
@@ -81,9 +106,9 @@ void Constants(const MonitorSettings& s, LineSink& out) {
 void Strings(const MonitorSettings& s, std::string_view jobName, std::string_view date,
              LineSink& out) {
     auto text = [](std::string_view body) { return "(" + std::string(body) + ") def "; };
-    Lines(out, {"/STRING1 ", text(PsStringBody(s.STRING1)), "/STRING2 ",
-                text(PsStringBody(s.STRING2)), "/JOBNAME ", text(jobName), "/DATE ",
-                text(PsStringBody(date)), "/pagecounter 0 def"});
+    Lines(out,
+          {"/STRING1 ", text(PsStringBody(s.STRING1)), "/STRING2 ", text(PsStringBody(s.STRING2)),
+           "/JOBNAME ", text(jobName), "/DATE ", text(PsStringBody(date)), "/pagecounter 0 def"});
 }
 
 void Fonts(const MonitorSettings& s, LineSink& out) {
@@ -113,9 +138,8 @@ void PageCounter(LineSink& out) {
 void MarginTextProcedures(LineSink& out) {
     Lines(out, {"/tcprint { dup stringwidth pop 0.5 mul LM RM add ",
                 "  0.5 mul exch sub TM PTSIZE add moveto show }  def ",
-                "/trprint { dup stringwidth pop RM exch sub TM ",
-                " PTSIZE add moveto show }  def", "/tlprint {  LM  TM ",
-                " PTSIZE add moveto show }  def",
+                "/trprint { dup stringwidth pop RM exch sub TM ", " PTSIZE add moveto show }  def",
+                "/tlprint {  LM  TM ", " PTSIZE add moveto show }  def",
                 "/bcprint { dup stringwidth pop 0.5 mul LM RM add ",
                 "  0.5 mul exch sub BM ALTSIZE 1.2 mul sub ", "  moveto show }  def ",
                 "/brprint { dup stringwidth pop RM exch sub BM ",
@@ -125,8 +149,8 @@ void MarginTextProcedures(LineSink& out) {
 
 // One margin text: the word for its code put into the position's fragment.
 void MarginText(LineSink& out, SHORT code, std::string_view place) {
-    static const char* const kWords[] = {"STRING1", "STRING2", "pagenum", nullptr, "DATE",
-                                         "JOBNAME"};
+    static const char* const kWords[] = {"STRING1", "STRING2", "pagenum",
+                                         nullptr,   "DATE",    "JOBNAME"};
     if (code < 0 || code > 5 || kWords[code] == nullptr) return;
     out.WriteLine(" " + std::string(kWords[code]) + std::string(place));
 }

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     }
     for (;;) {
         record[0] = record[1] = record[2] = record[3] = 0;
-        const size_t n = std::fread(record + MON_HEADER_SIZE, 1, sizeof record - MON_HEADER_SIZE, in);
+        const size_t n =
+            std::fread(record + MON_HEADER_SIZE, 1, sizeof record - MON_HEADER_SIZE, in);
         if (n == 0) break;
         job.Handle(record, static_cast<USHORT>(MON_HEADER_SIZE + n));
     }

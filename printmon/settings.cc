@@ -129,7 +129,8 @@ void LoadSettings(MonitorSettings& s) {
 }
 
 void SaveDefaults(const MonitorSettings& s) {
-    for (const TextKey& k : kTexts) PrfWriteProfileString(HINI_USERPROFILE, kApp, k.key, s.*k.field);
+    for (const TextKey& k : kTexts)
+        PrfWriteProfileString(HINI_USERPROFILE, kApp, k.key, s.*k.field);
     for (const IntKey& k : kInts) WriteInt(s, k);
     WriteInt(s, kAddEof);
 }

@@ -24,9 +24,9 @@ const LengthEntry kMargins[kMarginCount] = {
 };
 
 const char* const kFamilies[kFamilyCount - 1] = {
-    "Courier",          "Helvetica",        "Helvetica Narrow",       "Times Roman",
-    "Symbol",           "Helvetica Light",  "Helvetica Black",        "ITC Avant Garde Gothic",
-    "ITC Bookman",      "ITC Zapf Chancery", "ITC Zapf Dingbats",     "New Century Schoolbook",
+    "Courier",     "Helvetica",         "Helvetica Narrow",  "Times Roman",
+    "Symbol",      "Helvetica Light",   "Helvetica Black",   "ITC Avant Garde Gothic",
+    "ITC Bookman", "ITC Zapf Chancery", "ITC Zapf Dingbats", "New Century Schoolbook",
     "Palatino",
 };
 

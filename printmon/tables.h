@@ -7,7 +7,7 @@
 namespace quill {
 
 struct SizeEntry {
-    const char* text;  ///< as the list shows it
+    const char* text;     ///< as the list shows it
     SHORT height, width;  ///< tenths of a millimetre
 };
 struct LengthEntry {

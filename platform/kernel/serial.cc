@@ -218,8 +218,7 @@ APIRET SerialOpen(int port, bool exclusive, bool noInherit, PHFILE file) {
     Port p;
     int fd = -1;
     if (target.exec) {
-        if (APIRET rc = spawnLine(target.target, noInherit, fd, p.child); rc != NO_ERROR)
-            return rc;
+        if (APIRET rc = spawnLine(target.target, noInherit, fd, p.child); rc != NO_ERROR) return rc;
     } else {
         fd = ::open(target.target.c_str(), O_RDWR | O_NOCTTY | (noInherit ? O_CLOEXEC : 0));
         if (fd < 0) return ApiFromErrno(errno);

@@ -83,7 +83,8 @@ bool IsProlog(const std::string& record) {
 TEST_F(MonitorJobTest, PostScriptJobsPassThroughByteForByte) {
     MonitorJob job(out_, false, "");
     const std::vector<std::string> in = {kOpen, Title("x"), Data("%!PS\r\n/a 1 def\r\n"),
-                                         Data(std::string("\x04 binary \x1b%\x00\xff", 14)), kClose};
+                                         Data(std::string("\x04 binary \x1b%\x00\xff", 14)),
+                                         kClose};
     Feed(job, in);
     const std::vector<std::string> expected = {in[0], in[2], in[3], in[4]};  // the title stays
     EXPECT_EQ(out_.records, expected);
@@ -123,8 +124,8 @@ TEST_F(MonitorJobTest, TheFirstDataRecordDecidesTheJob) {
 
 TEST_F(MonitorJobTest, ATextJobGetsThePrologBeforeItsFirstDataAndTheTrailerBeforeItsClose) {
     MonitorJob job(out_, false, "");
-    Feed(job, {kOpen, Title("C:\\DIR\\A.TXT"), Data("one\r\n\x04two\r\n"), Data("three\r\n"),
-               kClose});
+    Feed(job,
+         {kOpen, Title("C:\\DIR\\A.TXT"), Data("one\r\n\x04two\r\n"), Data("three\r\n"), kClose});
     ASSERT_GT(out_.records.size(), 100u);
     EXPECT_EQ(out_.records[0], kOpen);
     EXPECT_TRUE(IsProlog(out_.records[1]));

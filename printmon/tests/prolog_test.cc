@@ -43,25 +43,26 @@ TEST(Prolog, TheDefaultSettingsGiveTheStandardParametersGeometryAndStrings) {
     EXPECT_EQ(p[3], "%%StartProlog");
     EXPECT_EQ(p[4][0], '%');
     EXPECT_EQ(p[5][0], '%');
-    EXPECT_TRUE(HasRun(p, {"/PTSIZE ", "10", " def", "/BASESIZE ", "10", " def", "/ALTSIZE ", "10",
-                           " def", "/LEADSIZE ", "20", " def",
-                           "/LINESIZE PTSIZE LEADSIZE 0.1 mul add def", "/BUFSIZE 30800 def",
-                           "/buf BUFSIZE string def", "/NFRAMES ", "1", "  def"}));
-    EXPECT_TRUE(HasRun(p, {"/OLM ", "72", " def", "/LM ", "72", " def", "/ORM ", "576", " def",
-                           "/RM ", "576", " def", "/ELM ", "36", " def", "/ERM ", "540", " def",
-                           "/TM ", "746", " def", "/BM ", "36", " def", "/PTSWIDE ", "612", " def",
-                           "/PTSHIGH ", "792", " def", "/ROTATED 0 def"}));
-    EXPECT_TRUE(HasRun(p, {"/BLANK ( ) def", "/FORMFEED (\\f) def", "/SEMICOL (;) def",
-                           "/COMMA (,) def", "/anytext false def", "/PSTAG (%!) def",
-                           "/FOLIOMODE false def"}));
-    EXPECT_TRUE(HasRun(p, {"/STRING1 ", "(This is string S1) def ", "/STRING2 ",
-                           "(This could be a date or title) def ", "/JOBNAME ",
-                           "(C:\\\\DIR\\\\A.TXT) def ", "/DATE ", "(1/2/2026) def ",
-                           "/pagecounter 0 def"}));
+    EXPECT_TRUE(
+        HasRun(p, {"/PTSIZE ", "10", " def", "/BASESIZE ", "10", " def", "/ALTSIZE ", "10", " def",
+                   "/LEADSIZE ", "20", " def", "/LINESIZE PTSIZE LEADSIZE 0.1 mul add def",
+                   "/BUFSIZE 30800 def", "/buf BUFSIZE string def", "/NFRAMES ", "1", "  def"}));
+    EXPECT_TRUE(HasRun(
+        p, {"/OLM ",     "72",  " def", "/LM ",          "72", " def", "/ORM ",     "576", " def",
+            "/RM ",      "576", " def", "/ELM ",         "36", " def", "/ERM ",     "540", " def",
+            "/TM ",      "746", " def", "/BM ",          "36", " def", "/PTSWIDE ", "612", " def",
+            "/PTSHIGH ", "792", " def", "/ROTATED 0 def"}));
+    EXPECT_TRUE(
+        HasRun(p, {"/BLANK ( ) def", "/FORMFEED (\\f) def", "/SEMICOL (;) def", "/COMMA (,) def",
+                   "/anytext false def", "/PSTAG (%!) def", "/FOLIOMODE false def"}));
+    EXPECT_TRUE(
+        HasRun(p, {"/STRING1 ", "(This is string S1) def ", "/STRING2 ",
+                   "(This could be a date or title) def ", "/JOBNAME ", "(C:\\\\DIR\\\\A.TXT) def ",
+                   "/DATE ", "(1/2/2026) def ", "/pagecounter 0 def"}));
     EXPECT_TRUE(HasRun(p, {"/endpage { altfont  ", " } def "}));  // every code 3
     EXPECT_EQ(p.back(), "printtext");
-    EXPECT_TRUE(HasRun(p, {"%%EndProlog", "%%BeginSetup", " gsave bumppage topofpage ",
-                           "printtext"}));
+    EXPECT_TRUE(
+        HasRun(p, {"%%EndProlog", "%%BeginSetup", " gsave bumppage topofpage ", "printtext"}));
 }
 
 TEST(Prolog, CodeVectorsAndFontsFollowTheCharacterSetOptions) {
@@ -70,7 +71,9 @@ TEST(Prolog, CodeVectorsAndFontsFollowTheCharacterSetOptions) {
         size_t vectors;
         const char* code183;  // its entry in the last vector, or "" when none
     };
-    const Row rows[] = {{0, 0, 0, ""}, {1, 0, 1, " 183 /Agrave"}, {0, 1, 1, " 183 /space"},
+    const Row rows[] = {{0, 0, 0, ""},
+                        {1, 0, 1, " 183 /Agrave"},
+                        {0, 1, 1, " 183 /space"},
                         {1, 1, 2, " 183 /space"}};
     for (const Row& r : rows) {
         MonitorSettings s;
@@ -82,11 +85,11 @@ TEST(Prolog, CodeVectorsAndFontsFollowTheCharacterSetOptions) {
         EXPECT_EQ(Count(p, "/Modify"), r.vectors) << label;
         EXPECT_EQ(Count(p, " ] def"), r.vectors) << label;
         if (r.vectors == 0) {
-            EXPECT_TRUE(HasRun(p, {"/mainfont { ", "/Helvetica",
-                                   " findfont PTSIZE scalefont setfont } bind def", "/altfont {  ",
-                                   "/Helvetica", " findfont ALTSIZE scalefont setfont } bind def",
-                                   "/boldfont { ", "/Courier-Bold",
-                                   " findfont PTSIZE scalefont setfont } bind def"}));
+            EXPECT_TRUE(HasRun(
+                p, {"/mainfont { ", "/Helvetica", " findfont PTSIZE scalefont setfont } bind def",
+                    "/altfont {  ", "/Helvetica", " findfont ALTSIZE scalefont setfont } bind def",
+                    "/boldfont { ", "/Courier-Bold",
+                    " findfont PTSIZE scalefont setfont } bind def"}));
             EXPECT_EQ(Count(p, " /pshow { tshow } def "), 1u);
             EXPECT_EQ(Count(p, "/ESC <1b> def"), 0u);
             continue;
@@ -94,19 +97,19 @@ TEST(Prolog, CodeVectorsAndFontsFollowTheCharacterSetOptions) {
         auto last = std::find(p.rbegin(), p.rend(), "/codevector [").base();
         EXPECT_EQ(*(last + 1), " 129 /udieresis") << label;  // the second entry
         EXPECT_NE(std::find(last, p.end(), std::string(r.code183)), p.end()) << label;
-        EXPECT_TRUE(HasRun(p, {"/Helvetica", " /Modifiedfont codevector Modify",
-                               "/mainfont { /Modifiedfont ",
-                               " findfont PTSIZE scalefont setfont } bind def",
-                               "/altfont { /Modifiedfont ",
-                               " findfont ALTSIZE scalefont setfont } bind def", "/Courier-Bold",
-                               " /Modifiedbold codevector Modify", "/boldfont { /Modifiedbold ",
-                               " findfont PTSIZE scalefont setfont } bind def"}))
+        EXPECT_TRUE(HasRun(
+            p, {"/Helvetica", " /Modifiedfont codevector Modify", "/mainfont { /Modifiedfont ",
+                " findfont PTSIZE scalefont setfont } bind def", "/altfont { /Modifiedfont ",
+                " findfont ALTSIZE scalefont setfont } bind def", "/Courier-Bold",
+                " /Modifiedbold codevector Modify", "/boldfont { /Modifiedbold ",
+                " findfont PTSIZE scalefont setfont } bind def"}))
             << label;
-        EXPECT_TRUE(HasRun(p, {"/doesc {dup 0 get exch delete1 exch ", " { ",
-                               " dup 58 eq {/PTSIZE BASESIZE 0.833 mul def adjline mainfont exit} if "}))
+        EXPECT_TRUE(
+            HasRun(p, {"/doesc {dup 0 get exch delete1 exch ", " { ",
+                       " dup 58 eq {/PTSIZE BASESIZE 0.833 mul def adjline mainfont exit} if "}))
             << label;
-        EXPECT_TRUE(HasRun(p, {" dup 88 eq {exch delete1 delete1 exch exit} if ",
-                               " exit } loop pop } def "}))
+        EXPECT_TRUE(HasRun(
+            p, {" dup 88 eq {exch delete1 delete1 exch exit} if ", " exit } loop pop } def "}))
             << label;
         EXPECT_EQ(Count(p, " /pshow { tshow } def "), 0u) << label;
     }
@@ -133,10 +136,11 @@ TEST(Prolog, MarginTextCodesPutTheirWordIntoThePositionsFragment) {
     s.bccode = 4;
     s.brcode = 5;
     s.blcode = 3;
-    EXPECT_TRUE(HasRun(Prolog(s), {"/endpage { altfont  ", " pagenum tcprint ",
-                                   " STRING1 foliopage {tlprint}{trprint} ifelse ",
-                                   " STRING2 foliopage {trprint}{tlprint} ifelse ", " DATE bcprint ",
-                                   " JOBNAME foliopage {blprint}{brprint} ifelse ", " } def "}));
+    EXPECT_TRUE(
+        HasRun(Prolog(s), {"/endpage { altfont  ", " pagenum tcprint ",
+                           " STRING1 foliopage {tlprint}{trprint} ifelse ",
+                           " STRING2 foliopage {trprint}{tlprint} ifelse ", " DATE bcprint ",
+                           " JOBNAME foliopage {blprint}{brprint} ifelse ", " } def "}));
     s.blcode = 0;
     EXPECT_TRUE(HasRun(Prolog(s), {" JOBNAME foliopage {blprint}{brprint} ifelse ",
                                    " STRING1 foliopage {brprint}{blprint} ifelse ", " } def "}));
@@ -162,8 +166,8 @@ TEST(Prolog, PaperOrientationFramesAndFlagsChangeTheirFragments) {
     EXPECT_TRUE(HasRun(p, {"/prntpage { pagecounter NFRAMES mod 0 eq {  showpage ",
                            " /anytext true def ", " } if  } def "}));
     EXPECT_TRUE(HasRun(p, {" /drawbox { gsave newpath 4 setlinewidth ", " 1 setgray"}));
-    EXPECT_TRUE(HasRun(p, {"/topofpage ", " { newframe ", "90", "  rotate 0 ", "-612", " translate ",
-                           " mainfont LM TM moveto } def "}));
+    EXPECT_TRUE(HasRun(p, {"/topofpage ", " { newframe ", "90", "  rotate 0 ", "-612",
+                           " translate ", " mainfont LM TM moveto } def "}));
     const std::vector<std::string> d = Prolog(MonitorSettings{});
     EXPECT_TRUE(HasRun(d, {" /anytext false def ", " } if  } def "}));
     EXPECT_TRUE(HasRun(d, {" /drawbox { gsave newpath 4 setlinewidth ", " .9 setgray"}));
@@ -175,17 +179,16 @@ TEST(Prolog, LineNumberingAddsItsProceduresAndCounting) {
     const std::vector<std::string> off = Prolog(s);
     s.numbering = 1;
     const std::vector<std::string> on = Prolog(s);
-    for (const char* line :
-         {"/linenum {thisline 6 string cvs} def", "/thisline thisline 1 add def",
-          "/thisline oldline def",
-          "   dup length 0 ne { /anytext true def maybenum} if dup BLANK search",
-          " {/oldline thisline def showlinenum mainfont } if }  def"}) {
+    for (const char* line : {"/linenum {thisline 6 string cvs} def", "/thisline thisline 1 add def",
+                             "/thisline oldline def",
+                             "   dup length 0 ne { /anytext true def maybenum} if dup BLANK search",
+                             " {/oldline thisline def showlinenum mainfont } if }  def"}) {
         EXPECT_EQ(Count(on, line), 1u) << line;
         EXPECT_EQ(Count(off, line), 0u) << line;
     }
     EXPECT_EQ(Count(off, "   dup length 0 ne { /anytext true def } if dup BLANK search"), 1u);
-    EXPECT_TRUE(HasRun(on, {"  currentfile buf readline  ", "/thisline thisline 1 add def",
-                            "  { PSTAG search "}));
+    EXPECT_TRUE(HasRun(
+        on, {"  currentfile buf readline  ", "/thisline thisline 1 add def", "  { PSTAG search "}));
     EXPECT_TRUE(HasRun(on, {" } loop ", "/thisline oldline def", "  FORMFEED search "}));
     EXPECT_EQ(on.size(), off.size() + 8);
 }
@@ -198,8 +201,8 @@ TEST(Prolog, TextsCannotLeaveTheirStringsAndFontNamesStayOneName) {
     SetText(s.FONTNAME, "Times-Roman} def (x) print {");
     s.nlschars = s.bars = 0;
     const std::vector<std::string> p = Prolog(s, "-", "1(2)3");
-    EXPECT_TRUE(HasRun(p, {"/STRING1 ", "(a\\) show \\(b\\\\) def ", "/STRING2 ",
-                           "(tab\\011here) def "}));
+    EXPECT_TRUE(
+        HasRun(p, {"/STRING1 ", "(a\\) show \\(b\\\\) def ", "/STRING2 ", "(tab\\011here) def "}));
     EXPECT_TRUE(HasRun(p, {"/DATE ", "(1\\(2\\)3) def "}));
     EXPECT_TRUE(HasRun(p, {"/TABSTRING ", "(\\(x\\)) def "}));
     EXPECT_TRUE(HasRun(p, {"/mainfont { ", "/Times-Romandefxprint"}));

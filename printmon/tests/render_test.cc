@@ -66,7 +66,7 @@ struct Outcome {
 
 // Runs a program with a time limit, its output collected.
 Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
-               std::chrono::seconds limit = 60s) {
+                   std::chrono::seconds limit = 60s) {
     int out[2], in[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -134,8 +134,8 @@ class Render : public ::testing::Test {
     }
     /// Ghostscript's run of the files: sheets counted, any error in the output.
     int Sheets(const std::vector<std::string>& files, std::string* log = nullptr) {
-        std::vector<std::string> args = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                         "-sDEVICE=bbox"};
+        std::vector<std::string> args = {"gs",      "-q",      "-dNOPAUSE",
+                                         "-dBATCH", "-dSAFER", "-sDEVICE=bbox"};
         args.insert(args.end(), files.begin(), files.end());
         Outcome r = RunProgram(args);
         if (log) *log = r.out;
@@ -151,11 +151,12 @@ class Render : public ::testing::Test {
     /// The text Ghostscript draws, line by line, blanks squeezed.
     std::string Text(const std::string& job) {
         Outcome r = RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-                            "-sOutputFile=-", Save(job)});
+                                "-sOutputFile=-", Save(job)});
         EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
         std::string squeezed;
         for (char c : r.out)
-            if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ' && squeezed.back() != '\n'))
+            if (c != ' ' ||
+                (!squeezed.empty() && squeezed.back() != ' ' && squeezed.back() != '\n'))
                 squeezed.push_back(c);
         return squeezed;
     }
@@ -213,8 +214,9 @@ TEST_F(Render, APostScriptTagEndsTheTextAndTheRestRunsAsPostScript) {
     static_assert(sizeof "filler line\n" == 13);
     ASSERT_EQ(Filler().size(), 3246u);
     const std::string job = Convert(
-        s, Filler() + "before\nhidden %!PS line\n/Helvetica findfont 20 scalefont setfont 100 100 moveto "
-           "(drawn by PostScript) show showpage\n");
+        s, Filler() +
+               "before\nhidden %!PS line\n/Helvetica findfont 20 scalefont setfont 100 100 moveto "
+               "(drawn by PostScript) show showpage\n");
     EXPECT_EQ(Sheets({Save(job)}), Sheets(s, Filler() + "before\n") + 1);
     const std::string text = Text(job);
     EXPECT_NE(text.find("before"), std::string::npos);
@@ -225,12 +227,16 @@ TEST_F(Render, APostScriptTagEndsTheTextAndTheRestRunsAsPostScript) {
 TEST_F(Render, PrinterEscapesAndControlBytesAreConsumed) {
     MonitorSettings s;  // bars on: the escape procedures are in the prolog
     const char raw[] =
-        "plain \x1b" "Ebold\x1b" "F normal\n"
+        "plain \x1b"
+        "Ebold\x1b"
+        "F normal\n"
         "size \x0fsmall\x12 and \x0elarge\x14 back\n"
-        "counted \x1b" "K\x03\x00xyzafter\n"
+        "counted \x1b"
+        "K\x03\x00xyzafter\n"
         "tab\tstop \x1b(s1Ppitch \x1b&d@under \x1bXYz\n"
         "cut \x1b%rest of the segment\tnext\n"
-        "page:\x1b[c\x02\x00" "QQdone\n";
+        "page:\x1b[c\x02\x00"
+        "QQdone\n";
     // Not in the first record: an ESC "%" there is taken for a printer-language header.
     const std::string text = Text(Convert(s, Filler() + std::string(raw, sizeof raw - 1)));
     for (const char* shown : {"plain bold normal", "size small and large back", "counted after",
@@ -270,19 +276,23 @@ TEST_F(Render, EverySettingThatChangesThePrologRendersWithoutError) {
                 if (rotate == 90) {
                     s.TM = 576, s.RM = 756, s.ERM = 720, s.DY = -612;
                 }
-                SHORT* codes[6] = {&s.tlcode, &s.tccode, &s.trcode, &s.blcode, &s.bccode, &s.brcode};
+                SHORT* codes[6] = {&s.tlcode, &s.tccode, &s.trcode,
+                                   &s.blcode, &s.bccode, &s.brcode};
                 for (int i = 0; i < 6; ++i) *codes[i] = static_cast<SHORT>((combination + i) % 6);
                 const std::string text = "line one\twith a tab\n" + Pages(3) +
-                                         std::string(2, '\f') + "\xc4\x82\x1b" "Ebold\n";
-                files.push_back(Save(Convert(s, text), "c" + std::to_string(combination++) + ".ps"));
+                                         std::string(2, '\f') +
+                                         "\xc4\x82\x1b"
+                                         "Ebold\n";
+                files.push_back(
+                    Save(Convert(s, text), "c" + std::to_string(combination++) + ".ps"));
             }
     std::string log;
     const int sheets = Sheets(files, &log);
     EXPECT_GE(sheets, combination);
     if (HasFailure()) {  // name the first combination that fails
         for (size_t i = 0; i < files.size(); ++i) {
-            Outcome r = RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox",
-                                files[i]});
+            Outcome r = RunProgram(
+                {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", files[i]});
             if (r.status != 0 || r.out.find("Error") != std::string::npos) {
                 ADD_FAILURE() << "combination " << i << ": " << r.out.substr(0, 500);
                 break;

@@ -38,15 +38,51 @@ class Settings : public ::testing::Test {
 std::string Dump(const MonitorSettings& s) {
     std::string out = std::string(s.FONTNAME) + "|" + s.BOLDNAME + "|" + s.STRING1 + "|" +
                       s.STRING2 + "|" + s.TABSTRIN + "|" + s.USERFONT;
-    const SHORT values[] = {s.point_size, s.fontnum, s.top_margin, s.bottom_margin, s.left_margin,
-                            s.right_margin, s.top_margin_index, s.bottom_margin_index,
-                            s.left_margin_index, s.right_margin_index, s.height_index,
-                            s.start_minimized, s.TM, s.BM, s.LM, s.RM, s.DY, s.rotate, s.tccode,
-                            s.trcode, s.bccode, s.brcode, s.tlcode, s.blcode, s.foliocode,
-                            s.noblankpage, s.noheader, s.flushjob, s.nlschars, s.bars,
-                            s.alttypesize, s.lead_index, s.lead_size, s.nframes, s.numbering,
-                            s.pageboxes, s.addeof, s.winx, s.winy, s.wincx, s.wincy,
-                            s.paper_height, s.paper_width, s.ELM, s.ERM};
+    const SHORT values[] = {s.point_size,
+                            s.fontnum,
+                            s.top_margin,
+                            s.bottom_margin,
+                            s.left_margin,
+                            s.right_margin,
+                            s.top_margin_index,
+                            s.bottom_margin_index,
+                            s.left_margin_index,
+                            s.right_margin_index,
+                            s.height_index,
+                            s.start_minimized,
+                            s.TM,
+                            s.BM,
+                            s.LM,
+                            s.RM,
+                            s.DY,
+                            s.rotate,
+                            s.tccode,
+                            s.trcode,
+                            s.bccode,
+                            s.brcode,
+                            s.tlcode,
+                            s.blcode,
+                            s.foliocode,
+                            s.noblankpage,
+                            s.noheader,
+                            s.flushjob,
+                            s.nlschars,
+                            s.bars,
+                            s.alttypesize,
+                            s.lead_index,
+                            s.lead_size,
+                            s.nframes,
+                            s.numbering,
+                            s.pageboxes,
+                            s.addeof,
+                            s.winx,
+                            s.winy,
+                            s.wincx,
+                            s.wincy,
+                            s.paper_height,
+                            s.paper_width,
+                            s.ELM,
+                            s.ERM};
     for (SHORT v : values) out += " " + std::to_string(v);
     return out;
 }
@@ -210,9 +246,9 @@ TEST_F(Settings, TheFontDialogSetsNamesFromTheTablesOrTheUserFont) {
 }
 
 TEST_F(Settings, TheTablesHoldTheListEntries) {
-    const std::pair<int, std::string> leading[] = {
-        {0, " 24 "}, {17, "  7 "}, {18, "6.0 "}, {23, "3.5 "}, {24, "3.0 "}, {53, "0.1 "},
-        {54, " 0  "}};
+    const std::pair<int, std::string> leading[] = {{0, " 24 "},  {17, "  7 "}, {18, "6.0 "},
+                                                   {23, "3.5 "}, {24, "3.0 "}, {53, "0.1 "},
+                                                   {54, " 0  "}};
     for (auto& [i, text] : leading) EXPECT_EQ(LeadingText(i), text) << i;
     EXPECT_EQ(LeadingValue(0), 240);
     EXPECT_EQ(LeadingValue(19), 55);

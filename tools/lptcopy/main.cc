@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
     const std::string path = HostName(name);
     HFILE in = 0, out = 0;
     ULONG action = 0;
-    if (APIRET rc = DosOpen(path.c_str(), &in, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
-                            OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT,
-                            nullptr);
+    if (APIRET rc =
+            DosOpen(path.c_str(), &in, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT, nullptr);
         rc != NO_ERROR)
         return Fail(std::string("cannot open ") + name, rc);
     if (APIRET rc = DosOpen(port.c_str(), &out, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
