@@ -2,8 +2,6 @@
 // open record, a title record with the file name, data records of at most
 // MON_RECORD_MAX bytes and a job close record, through the port's monitors to
 // its device. Returns once the job has reached the device.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/printer_ports.h"
+#include "printmon/host_path.h"
 
 namespace {
 
@@ -40,18 +39,6 @@ std::string PortName(std::string arg) {
     return std::string("LPT") + arg[3];
 }
 
-// A relative name is relative to the shell's working directory, as users of a
-// command expect; drive paths ("C:\\X", "\\X") go through the drive map.
-std::string HostName(const char* name) {
-    if (name[0] == '/' || name[0] == '\\' || (name[0] != '\0' && name[1] == ':')) return name;
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return name;
-    std::string path = std::string(cwd) + "/" + name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* name = argv[1];
-    const std::string path = HostName(name);
+    const std::string path = quill::CommandLinePath(name);
     HFILE in = 0, out = 0;
     ULONG action = 0;
     if (APIRET rc =
