@@ -64,6 +64,7 @@ APIRET MonitorJob::Handle(BYTE* record, USHORT length) {
     if (ordinary) {
         if (length > 5 && jobStartPending_) Examine(record, length, s);
         if (record[0] & MONFLAG_OPEN) {
+            captureFailed_ = false;
             jobStartPending_ = true;
             textJob_ = false;
             escapePercent_ = false;
@@ -162,6 +163,7 @@ void MonitorJob::WriteGenerated(const BYTE* header, std::string_view text, bool 
 }
 
 bool MonitorJob::OpenCapture() {
+    if (captureFailed_) return false;
     const std::string& name = fileMode_ ? outputFile_ : dumpFile_;
     ULONG action = 0;
     APIRET rc =
@@ -169,6 +171,7 @@ bool MonitorJob::OpenCapture() {
                 OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
                 OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, nullptr);
     if (rc != NO_ERROR) {
+        captureFailed_ = true;
         out_.CaptureFailed("DosOpen ", rc);
         return false;
     }
@@ -181,7 +184,10 @@ void MonitorJob::Capture(const BYTE* data, size_t n) {
     ULONG written = 0;
     APIRET rc = DosWrite(capture_, data, static_cast<ULONG>(n), &written);
     if (rc == NO_ERROR && written != n) rc = ERROR_DISK_FULL;
-    if (rc != NO_ERROR) out_.CaptureFailed("DosWrite ", rc);
+    if (rc != NO_ERROR && !captureFailed_) {
+        captureFailed_ = true;
+        out_.CaptureFailed("DosWrite ", rc);
+    }
 }
 
 void MonitorJob::CloseCapture() {

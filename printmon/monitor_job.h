@@ -87,6 +87,7 @@ class MonitorJob {
     bool captureOpen_ = false;
     bool closeCaptureAfter_ = false;
     bool stopAfter_ = false;
+    bool captureFailed_ = false;  // told once; tried again at the next job
     HFILE capture_ = 0;
     std::string jobName_ = "-";
     BYTE built_[kRecordMax + 2];  // rebuilt and generated records

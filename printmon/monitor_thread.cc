@@ -50,7 +50,7 @@ APIRET PortOutput::WriteRecord(const BYTE* record, USHORT length) {
 }
 
 void RunMonitor(MonitorContext& ctx, PortOutput& output, MonitorJob& job) {
-    static BYTE in[kBufferLength], out[kBufferLength];
+    BYTE in[kBufferLength], out[kBufferLength];  // the thread's own for its life
     HMONITOR mon = 0;
     APIRET rc = DosMonOpen(ctx.device.c_str(), &mon);
     if (rc != NO_ERROR) {
