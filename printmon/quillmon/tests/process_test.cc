@@ -109,6 +109,8 @@ class Programs : public ::testing::Test {
 };
 
 TEST_F(Programs, HelpAndVersionNeedNoWindowAndNoPort) {
+    const char* display = getenv("DISPLAY");
+    const std::string oldDisplay = display ? display : "";
     unsetenv("QT_QPA_PLATFORM");
     setenv("DISPLAY", ":nonexistent", 1);
     for (const char* program : {"quillmon", "quillps", "lptcopy"}) {
@@ -119,6 +121,11 @@ TEST_F(Programs, HelpAndVersionNeedNoWindowAndNoPort) {
         EXPECT_NE(Read(out).find(program), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(device()));
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // for the tests after this one
+    if (display)
+        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 TEST_F(Programs, LptcopyThroughQuillmonPrintsTextAsPostScript) {
