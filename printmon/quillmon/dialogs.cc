@@ -19,8 +19,8 @@ void Select(HWND dlg, USHORT id, int index) {
     WinSendDlgItemMsg(dlg, id, LM_SETTOPINDEX, MPFROMSHORT(index > 2 ? index - 2 : 0), MPVOID);
 }
 int Selected(HWND dlg, USHORT id, int current) {
-    const SHORT s = static_cast<SHORT>(
-        SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    const SHORT s = static_cast<SHORT>(SHORT1FROMMR(
+        WinSendDlgItemMsg(dlg, id, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
     return s < 0 ? current : s;
 }
 void SetCheck(HWND dlg, USHORT id, bool on) {
@@ -103,7 +103,11 @@ MRESULT EXPENTRY MarginsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             for (const LengthEntry& m : kMargins) Fill(dlg, lists[l], m.text);
             Select(dlg, lists[l], picks[l]);
         }
-        SetCheck(dlg, c.frames == 4 ? IDC_FRAMES4 : c.frames == 2 ? IDC_FRAMES2 : IDC_FRAMES1, true);
+        SetCheck(dlg,
+                 c.frames == 4   ? IDC_FRAMES4
+                 : c.frames == 2 ? IDC_FRAMES2
+                                 : IDC_FRAMES1,
+                 true);
         SetCheck(dlg, IDC_LANDSCAPE, c.landscape);
         SetCheck(dlg, IDC_FOLIO, c.folio);
         SetCheck(dlg, IDC_OUTLINE, c.outline);

@@ -86,8 +86,7 @@ void Paint(Quillmon& q, HWND hwnd) {
     WinEndPaint(hps);
     if (!q.firstPaint) return;
     q.firstPaint = false;
-    if (q.settings.Get().start_minimized)
-        WinSetWindowPos(q.frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+    if (q.settings.Get().start_minimized) WinSetWindowPos(q.frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
     if (LogoTime() != 0) WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_ABOUT), MPVOID);
 }
 
@@ -218,14 +217,15 @@ void PrepareMonitor(Quillmon& q, const CommandLine& cmd) {
         if (!WinPostMsg(gPostTo, UM_CAPTUREFAILED, MPFROMSHORT(open ? 0 : 1), MPFROMLONG(status)))
             std::fprintf(stderr, "\n %s%u\n", call, static_cast<unsigned>(status));
     };
-    q.job = std::make_unique<MonitorJob>(q.output, q.ctx.fileMode, q.ctx.outputFile,
-                                         q.ctx.dumpFile);
+    q.job =
+        std::make_unique<MonitorJob>(q.output, q.ctx.fileMode, q.ctx.outputFile, q.ctx.dumpFile);
     if (cmd.dump) q.job->SwitchDumpOn();
 }
 
 APIRET StartThreads(Quillmon& q) {
     TID tid = 0;
-    if (APIRET rc = DosCreateThread(&tid, MonitorThread, reinterpret_cast<ULONG_PTR>(&q), 0, kStack);
+    if (APIRET rc =
+            DosCreateThread(&tid, MonitorThread, reinterpret_cast<ULONG_PTR>(&q), 0, kStack);
         rc != NO_ERROR)
         return rc;
     static std::atomic<int> count{0};

@@ -89,8 +89,8 @@ DLGITEMDEF Check(USHORT id, const std::string& text, ULONG layout = 0) {
     return {WC_BUTTON, id, text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, layout};
 }
 DLGITEMDEF Entry(USHORT id, LONG cx, ULONG layout = 0) {
-    return {WC_ENTRYFIELD, id, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, layout,
-            {},           cx};
+    return {WC_ENTRYFIELD, id, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL,
+            layout,        {}, cx};
 }
 DLGITEMDEF List(USHORT id, LONG cx, ULONG layout = 0) {
     return {WC_LISTBOX, id, "", WS_VISIBLE | WS_TABSTOP, layout, {}, cx};
@@ -133,9 +133,9 @@ DLGDEF MarginsDialog() {
                 Group("Bottom", {List(IDC_BOTTOM, 70)}, DLGITEM_SAMEROW),
                 Group("Left", {List(IDC_LEFT, 70)}, DLGITEM_SAMEROW),
                 Group("Right", {List(IDC_RIGHT, 70)}, DLGITEM_SAMEROW),
-                Group("Pages", {Radio(IDC_FRAMES1, "1Page/Printed Sheet (normal)", true),
-                                Radio(IDC_FRAMES2, "2 Page / Print"),
-                                Radio(IDC_FRAMES4, "4 Page / Print")}),
+                Group("Pages",
+                      {Radio(IDC_FRAMES1, "1Page/Printed Sheet (normal)", true),
+                       Radio(IDC_FRAMES2, "2 Page / Print"), Radio(IDC_FRAMES4, "4 Page / Print")}),
                 Check(IDC_LANDSCAPE, "Landscape Orientation"),
                 Check(IDC_FOLIO, "Folio (even pgs: swap LM,RM )"),
                 Check(IDC_OUTLINE, "Outline pages if 2UP/4UP"),

@@ -54,7 +54,8 @@ int Wait(pid_t pid, std::chrono::seconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (std::chrono::steady_clock::now() > end) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -101,7 +102,8 @@ class Programs : public ::testing::Test {
             if (Read(device()).find("%!PS-Adobe") != std::string::npos) break;
             std::this_thread::sleep_for(10ms);
         }
-        ASSERT_NE(Read(device()).find("%!PS-Adobe"), std::string::npos) << Read(dir_ + "/quillmon.log");
+        ASSERT_NE(Read(device()).find("%!PS-Adobe"), std::string::npos)
+            << Read(dir_ + "/quillmon.log");
         std::filesystem::remove(device());
     }
     std::string dir_;
@@ -142,7 +144,8 @@ TEST_F(Programs, LptcopyThroughQuillmonPrintsTextAsPostScript) {
 TEST_F(Programs, AMonitorKilledMidJobLeavesThePortWorking) {
     StartMonitor();
     std::string big;
-    while (big.size() < 20'000'000) big += "a line of text in a long job that the monitor converts\n";
+    while (big.size() < 20'000'000)
+        big += "a line of text in a long job that the monitor converts\n";
     const pid_t copy = Spawn({Bin("lptcopy"), File("big.txt", big), "LPT1"});
     std::error_code ec;
     for (int i = 0; i < 3000 && std::filesystem::file_size(device(), ec) < 1'000'000; ++i)

@@ -150,9 +150,7 @@ class Window : public Env {
         Command(command);
         WinSetDialogHook(nullptr, nullptr);
     }
-    static void Click(HWND dlg, USHORT id) {
-        WinSendDlgItemMsg(dlg, id, BM_CLICK, MPVOID, MPVOID);
-    }
+    static void Click(HWND dlg, USHORT id) { WinSendDlgItemMsg(dlg, id, BM_CLICK, MPVOID, MPVOID); }
     static void Pick(HWND dlg, USHORT id, int index) {
         WinSendDlgItemMsg(dlg, id, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
     }
@@ -201,8 +199,8 @@ TEST_F(Window, TheFontDialogSetsTheFontFromItsControls) {
     Start({}, false);
     WithDialog(IDM_FONT, [](HWND dlg, ULONG id) {
         ASSERT_EQ(id, IDD_FONT);
-        EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_FAMILY + 1, BM_QUERYCHECK, MPVOID, MPVOID)),
-                  1);
+        EXPECT_EQ(
+            SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_FAMILY + 1, BM_QUERYCHECK, MPVOID, MPVOID)), 1);
         Click(dlg, IDC_FAMILY + 3);  // Times Roman
         Click(dlg, IDC_BOLD);
         Pick(dlg, IDC_SIZE, 60);  // 12 points
@@ -277,8 +275,8 @@ TEST_F(Window, PaginationAndOptionsTakeTheirControls) {
 TEST_F(Window, TheStartUpLogoClosesItself) {
     PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_ControlPanel", "LogoDisplayTime", "150");
     bool shown = false;
-    WinSetDialogHook([](HWND, ULONG id, void* seen) { *static_cast<bool*>(seen) |= id == IDD_ABOUT; },
-                     &shown);
+    WinSetDialogHook(
+        [](HWND, ULONG id, void* seen) { *static_cast<bool*>(seen) |= id == IDD_ABOUT; }, &shown);
     Start();
     ASSERT_TRUE(Pump([&] { return shown; }));
     EXPECT_TRUE(Pump([&] { return q_->about == 0; })) << "the logo thread closes the About box";
@@ -303,7 +301,8 @@ TEST_F(Window, ACaptureFileThatCannotOpenIsReportedInABox) {
     std::vector<std::string> shown;
     WinSetMessageBoxHook(
         [](PCSZ text, PCSZ title, ULONG, void* seen) -> ULONG {
-            static_cast<std::vector<std::string>*>(seen)->push_back(std::string(title) + "|" + text);
+            static_cast<std::vector<std::string>*>(seen)->push_back(std::string(title) + "|" +
+                                                                    text);
             return MBID_OK;
         },
         &shown);
