@@ -56,6 +56,7 @@ struct Peer {
     uint32_t events = 0;          // the interest epoll has now
     bool gone = false;
     bool closeRead = false;  // writer: its close record is in the chain
+    bool held = false;       // not read until the stage after has drained to half
     bool registered = false;
     std::deque<std::string> queued;  // monitor: records not yet asked for
     int credit = 0;                  // monitor: records asked for and not yet sent
@@ -79,11 +80,13 @@ class Service {
     void Send(const PeerPtr& p, std::string packet);
     void Flush(const PeerPtr& p);
     void Feed(const PeerPtr& m);
-    bool WantsRead(const Peer& p) const;
+    bool WantsRead(Peer& p);
+    bool Flowing(Peer& p, size_t stage);
     void UpdateInterest();
     // the chain
     size_t IndexOf(const Peer* m) const;
-    bool StageFull(size_t stage) const;
+    /// 0 below half the stage's bound, 1 below the bound, 2 at it.
+    int StageLevel(size_t stage) const;
     void Deliver(size_t stage, std::string packet);
     PeerPtr Current() const { return writers_.empty() ? nullptr : writers_.front(); }
     void JobDone(APIRET status);
@@ -292,16 +295,25 @@ void Service::Feed(const PeerPtr& m) {
     }
 }
 
-bool Service::WantsRead(const Peer& p) const {
+bool Service::WantsRead(Peer& p) {
     switch (p.role) {
         case Peer::Role::New:
             return true;
         case Peer::Role::Writer:
-            return Current().get() == &p && !p.closeRead && !StageFull(0);
+            return Current().get() == &p && !p.closeRead && Flowing(p, 0);
         case Peer::Role::Monitor:
-            return !p.registered || !StageFull(IndexOf(&p) + 1);
+            return !p.registered || Flowing(p, IndexOf(&p) + 1);
     }
     return false;
+}
+
+// Reading pauses when the stage after is full and resumes once it has
+// drained to half, so that a busy chain does not switch on every record.
+bool Service::Flowing(Peer& p, size_t stage) {
+    const int level = StageLevel(stage);
+    if (level == 2) p.held = true;
+    if (level == 0) p.held = false;
+    return !p.held;
 }
 
 void Service::UpdateInterest() {
@@ -332,12 +344,14 @@ size_t Service::IndexOf(const Peer* m) const {
     return chain_.size();
 }
 
-bool Service::StageFull(size_t stage) const {
+int Service::StageLevel(size_t stage) const {
+    size_t load = deviceBytes_, bound = kDeviceBytes;
     if (stage < chain_.size()) {
         const Peer& m = *chain_[stage];
-        return m.queued.size() + m.out.size() >= kStageRecords;
+        load = m.queued.size() + m.out.size();
+        bound = kStageRecords;
     }
-    return deviceBytes_ >= kDeviceBytes;
+    return load >= bound ? 2 : load >= bound / 2 ? 1 : 0;
 }
 
 void Service::Deliver(size_t stage, std::string packet) {
