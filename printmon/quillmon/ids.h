@@ -80,8 +80,9 @@ constexpr USHORT IDC_TABSTRING = 1309;
 
 constexpr USHORT IDC_HELP = 1999;  ///< the Help button of every dialog
 
-// Posted to the client by the monitor thread.
-constexpr ULONG UM_CAPTUREFAILED = WM_USER + 1;  ///< mp1 0 DosOpen / 1 DosWrite, mp2 status
+// Posted to the client: the monitor thread has ended; the exit line is out,
+// the process may end.
 constexpr ULONG UM_MONITORENDED = WM_USER + 2;
+constexpr ULONG UM_ENDNOW = WM_USER + 3;
 
 }  // namespace quill

@@ -61,14 +61,53 @@ void SavePosition(Quillmon& q) {
     SaveWindowPosition(s);
 }
 
+// Writes the exit line on a thread of its own, then posts msg to the client.
+// The line passes this program's own monitor thread, which may show a box
+// meanwhile: the window thread must go on running its loop, not wait.
+struct ExitLine {
+    std::string device;
+    ULONG msg;
+};
+void ExitLineThread(ULONG_PTR arg) {
+    std::unique_ptr<ExitLine> job(reinterpret_cast<ExitLine*>(arg));
+    WriteExitLine(job->device);
+    WinPostMsg(gPostTo, job->msg, MPVOID, MPVOID);
+}
+void WriteExitLineThenPost(const std::string& device, ULONG msg) {
+    TID tid = 0;
+    auto* job = new ExitLine{device, msg};
+    if (DosCreateThread(&tid, ExitLineThread, reinterpret_cast<ULONG_PTR>(job), 0, kStack) !=
+        NO_ERROR) {
+        delete job;
+        WinPostMsg(gPostTo, msg, MPVOID, MPVOID);
+    }
+}
+
 // The end of the program: the exit line once more when flushjob asks for
 // it, then the process ends with code 0.
 void End(Quillmon& q, bool flush) {
     if (q.ending) return;
     q.ending = true;
     q.job->RequestExit();
-    if (flush && q.settings.Get().flushjob) WriteExitLine(q.ctx.device);
-    q.endProcess(0);
+    if (flush && q.settings.Get().flushjob)
+        WriteExitLineThenPost(q.ctx.device, UM_ENDNOW);
+    else
+        q.endProcess(0);
+}
+
+// A capture-file failure, told in a box of the monitor thread (which waits
+// for it, as the record loop then does); before the window system is up,
+// on the standard error stream.
+void CaptureFailed(const char* call, APIRET status) {
+    thread_local HMQ queue = 0;
+    if (queue == 0 && gPostTo != 0) {
+        queue = WinCreateMsgQueue(WinInitialize(0), 0);
+        if (queue != 0) WinCancelShutdown(queue, TRUE);
+    }
+    const std::string text = std::to_string(status);
+    if (queue == 0 || WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), call, 0,
+                                    MB_OK | MB_ERROR) == MBID_ERROR)
+        std::fprintf(stderr, "\n %s%s\n", call, text.c_str());
 }
 
 void Paint(Quillmon& q, HWND hwnd) {
@@ -116,11 +155,10 @@ void Command(Quillmon& q, USHORT id) {
         }
         case IDM_EXIT:
             // The position is saved first: the exit line's close record ends the
-            // monitor thread, which may end the process before this returns.
+            // monitor thread, which may end the process before the line is out.
             q.job->RequestExit();
             SavePosition(q);
-            WriteExitLine(q.ctx.device);
-            WinPostMsg(q.client, WM_CLOSE, MPVOID, MPVOID);
+            WriteExitLineThenPost(q.ctx.device, WM_CLOSE);
             break;
         case IDM_ABOUT:
             DosSemClear(q.logoSemaphore);
@@ -161,12 +199,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (q.help) WinDestroyHelpInstance(q.help);
             q.help = 0;
             return MRFROMLONG(0);
-        case UM_CAPTUREFAILED: {
-            const std::string status = std::to_string(LONGFROMMP(mp2));
-            WinMessageBox(HWND_DESKTOP, q.frame, status.c_str(),
-                          SHORT1FROMMP(mp1) == 0 ? "DosOpen " : "DosWrite ", 0, MB_OK | MB_ERROR);
+        case UM_ENDNOW:
+            q.endProcess(0);
             return MRFROMLONG(0);
-        }
         case UM_MONITORENDED:
             End(q, q.ctx.lastStatus == kStopAfterRecord);
             return MRFROMLONG(0);
@@ -210,13 +245,7 @@ void PrepareMonitor(Quillmon& q, const CommandLine& cmd) {
     q.ctx.outputFile = CommandLinePath(cmd.outputFile);
     q.ctx.dumpFile = CommandLinePath("QUILLMON.DMP");
     q.ctx.settings = &q.settings;
-    // A capture failure is told by the window thread (a message box there):
-    // the window layer gives message boxes to the GUI thread only.
-    q.ctx.captureFailed = [](const char* call, APIRET status) {
-        const bool open = std::strncmp(call, "DosOpen", 7) == 0;
-        if (!WinPostMsg(gPostTo, UM_CAPTUREFAILED, MPFROMSHORT(open ? 0 : 1), MPFROMLONG(status)))
-            std::fprintf(stderr, "\n %s%u\n", call, static_cast<unsigned>(status));
-    };
+    q.ctx.captureFailed = CaptureFailed;
     q.job =
         std::make_unique<MonitorJob>(q.output, q.ctx.fileMode, q.ctx.outputFile, q.ctx.dumpFile);
     if (cmd.dump) q.job->SwitchDumpOn();

@@ -2,11 +2,12 @@
 // threads, the frame, its paint and commands, the help instance.
 //
 //   monitor thread --records--> the port chain        (printmon/monitor_thread.h)
-//        |  UM_CAPTUREFAILED, UM_MONITORENDED (posted)
+//        |  its own message boxes (capture failures); UM_MONITORENDED (posted)
 //        v
 //   window thread: frame "Quillmon", dialogs, help     logo thread: closes the
 //        ^  settings (SettingsStore)                   start-up About dialog
-//        '-- Exit: writes the exit line to the port, which passes the monitor
+//        '-- Exit: a thread writes the exit line to the port, which passes the
+//            monitor, then posts WM_CLOSE
 #pragma once
 
 #include <atomic>

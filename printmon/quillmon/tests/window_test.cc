@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,8 +97,9 @@ class Window : public Env {
         if (q_) {
             if (threads_ && ended_ < 0 && q_->ctx.lastStatus == 0 && !q_->ctx.openFailed) {
                 q_->job->RequestExit();  // the monitor thread ends after this job
-                WriteExitLine("LPT1");
+                std::thread line([] { WriteExitLine("LPT1"); });  // it may show a box
                 Pump([&] { return ended_ >= 0; });
+                line.join();
             }
             DestroyQuillmonWindow(*q_);
         }
@@ -296,24 +299,44 @@ TEST_F(Window, ExitSendsTheExitLineThroughThePortAndEndsTheProgram) {
     EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "QUILLMON", "wincx", -1), 400);
 }
 
-TEST_F(Window, ACaptureFileThatCannotOpenIsReportedInABox) {
+TEST_F(Window, ACaptureFileThatCannotOpenIsReportedInABoxOfTheMonitorThread) {
     Start({}, true, dir_ + "/no/such/folder/QUILLMON.DMP");
-    std::vector<std::string> shown;
+    struct Seen {
+        std::mutex lock;
+        std::vector<std::string> boxes;
+        TID thread = 0;
+    } seen;
     WinSetMessageBoxHook(
-        [](PCSZ text, PCSZ title, ULONG, void* seen) -> ULONG {
-            static_cast<std::vector<std::string>*>(seen)->push_back(std::string(title) + "|" +
-                                                                    text);
+        [](PCSZ text, PCSZ title, ULONG, void* user) -> ULONG {
+            auto* s = static_cast<Seen*>(user);
+            std::lock_guard g(s->lock);
+            s->boxes.push_back(std::string(title) + "|" + text);
+            s->thread = DosQueryThreadId();
             return MBID_OK;
         },
-        &shown);
+        &seen);
     q_->job->SwitchDumpOn();
-    ASSERT_EQ(WriteJob("%!captured\r\n" + std::string(10000, 'x')), NO_ERROR);
-    ASSERT_TRUE(Pump([&] { return !shown.empty(); }));
-    Pump([] { return false; }, 0.1);
+    // Written as another program would: the box needs this (the GUI) thread running.
+    std::atomic<APIRET> written{0xFFFF};
+    std::thread writer([&] { written = WriteJob("%!captured\r\n" + std::string(10000, 'x')); });
+    auto boxes = [&] {
+        std::lock_guard g(seen.lock);
+        return seen.boxes;
+    };
+    const bool boxed = Pump([&] { return !boxes().empty(); });
+    Pump([&] { return written != 0xFFFF; });
+    writer.join();
+    ASSERT_TRUE(boxed);
+    EXPECT_EQ(written.load(), NO_ERROR);
+    const std::vector<std::string> shown = boxes();
     ASSERT_EQ(shown.size(), 1u);  // once for the job, not once per record
     EXPECT_EQ(shown[0].substr(0, 9), "DosOpen |");
     EXPECT_GT(std::stoi(shown[0].substr(9)), 0);
-    EXPECT_EQ(Read(device()).substr(0, 12), "%!captured\r\n");  // the records still went on
+    {
+        std::lock_guard g(seen.lock);
+        EXPECT_NE(seen.thread, DosQueryThreadId());  // the monitor thread's own box
+    }
+    EXPECT_EQ(Read(device()).substr(0, 12), "%!captured\r\n");  // the records went on
     WinSetMessageBoxHook(nullptr, nullptr);
 }
 
