@@ -186,6 +186,31 @@ TEST_F(Window, ItShowsWhatTheMonitorDoes) {
     EXPECT_EQ(WinTestQueryHelpPanel(q_->help), PANEL_MAIN);
 }
 
+TEST_F(Window, ItStartsAtTheSavedPlaceMinimisedWhenAskedAndSavesItsPlace) {
+    PrfWriteProfileString(HINI_USERPROFILE, "QUILLMON", "winx", "30");
+    PrfWriteProfileString(HINI_USERPROFILE, "QUILLMON", "wincx", "500");
+    Start({}, false);
+    SWP swp{};
+    WinQueryWindowPos(q_->frame, &swp);
+    EXPECT_EQ(swp.x, 30);
+    EXPECT_EQ(swp.cx, 500);
+    WinSetWindowPos(q_->frame, 0, 60, 70, 450, 120, SWP_MOVE | SWP_SIZE);
+    WinSendMsg(q_->client, WM_SAVEAPPLICATION, MPVOID, MPVOID);
+    EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "QUILLMON", "winx", -1), 60);
+    EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "QUILLMON", "wincy", -1), 120);
+    DestroyQuillmonWindow(*q_);
+
+    PrfWriteProfileString(HINI_USERPROFILE, "QUILLMON", "start_minimized", "1");
+    Start({}, false);
+    EXPECT_TRUE(Pump([&] {
+        SWP now{};
+        WinQueryWindowPos(q_->frame, &now);
+        return (now.fl & SWP_MINIMIZE) != 0;
+    }));
+    WinSendMsg(q_->client, WM_SAVEAPPLICATION, MPVOID, MPVOID);  // not while minimised
+    EXPECT_EQ(PrfQueryProfileInt(HINI_USERPROFILE, "QUILLMON", "winx", -1), 60);
+}
+
 TEST_F(Window, FileModeFramesAndAFailedOpenChangeTheLines) {
     Start({"LPT1", "out.ps"}, false);
     MonitorSettings s = q_->settings.Get();
