@@ -21,6 +21,7 @@
 #include "platform/kernel/port_map.h"
 #include "platform/kernel/port_protocol.h"
 #include "platform/kernel/printer_ports.h"
+#include "platform/kernel/spawn_attributes.h"
 
 extern char** environ;
 
@@ -448,14 +449,7 @@ bool Service::OpenDevice() {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, readEnd.get(), 0);
         posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none, pipeDefault;
-        sigemptyset(&none);
-        sigemptyset(&pipeDefault);
-        sigaddset(&pipeDefault, SIGPIPE);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &pipeDefault);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        InitSpawnAttributes(attr);
         const char* argv[] = {"/bin/sh", "-c", t.target.c_str(), nullptr};
         pid_t child = 0;
         const int rc =

@@ -13,6 +13,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/printer_ports.h"
 #include "printmon/monitor_job.h"
+#include "printmon/tests/isolated.h"
 
 namespace quill {
 namespace {
@@ -51,20 +52,9 @@ class Recorder : public MonitorOutput {
     std::string failures;
 };
 
-class MonitorJobTest : public ::testing::Test {
+class MonitorJobTest : public Isolated {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quill-job-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir_ + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& name) const { return Isolated::Read(dir_ + "/" + name); }
     // Feeds records; returns the last status.
     static APIRET Feed(MonitorJob& job, const std::vector<std::string>& records) {
         APIRET rc = 0;
@@ -72,7 +62,6 @@ class MonitorJobTest : public ::testing::Test {
             rc = job.Handle(reinterpret_cast<BYTE*>(r.data()), static_cast<USHORT>(r.size()));
         return rc;
     }
-    std::string dir_;
     Recorder out_;
 };
 

@@ -16,22 +16,17 @@
 #include "platform/profile/profile.h"
 #include "printmon/command_line.h"
 #include "printmon/monitor_thread.h"
+#include "printmon/tests/isolated.h"
 
 namespace quill {
 namespace {
 
 using namespace std::chrono_literals;
 
-class MonitorThread : public ::testing::Test {
+class MonitorThread : public Isolated {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quill-monitor-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("TESSARO_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-        setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
-        setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-        ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT1", device().c_str()));
+        Isolated::SetUp();
         ctx_.settings = &settings_;
         ctx_.dumpFile = dir_ + "/QUILLMON.DMP";
     }
@@ -41,7 +36,7 @@ class MonitorThread : public ::testing::Test {
             Write("%!end\r\n");  // the close record after the request ends the loop
             thread_.join();
         }
-        std::filesystem::remove_all(dir_);
+        Isolated::TearDown();
     }
     void Start() {
         thread_ = std::thread([this] { RunMonitor(ctx_, output_, job_); });
@@ -52,13 +47,6 @@ class MonitorThread : public ::testing::Test {
             std::this_thread::sleep_for(2ms);
         }
         std::filesystem::remove(device());
-    }
-    std::string device() const { return dir_ + "/lpt1.out"; }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     static APIRET Write(const std::string& data, const char* title = "job") {
         HFILE h = 0;
@@ -71,7 +59,6 @@ class MonitorThread : public ::testing::Test {
         const APIRET closed = DosClose(h);
         return rc != NO_ERROR ? rc : closed;
     }
-    std::string dir_;
     SettingsStore settings_;
     MonitorContext ctx_;
     PortOutput output_{ctx_};

@@ -23,6 +23,7 @@
 #include "platform/kernel/printer_ports.h"
 #include "platform/profile/profile.h"
 #include "printmon/monitor_job.h"
+#include "printmon/tests/isolated.h"
 
 extern char** environ;
 
@@ -119,14 +120,8 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
     return r;
 }
 
-class Render : public ::testing::Test {
+class Render : public Isolated {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quill-render-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Save(const std::string& job, const std::string& name = "job.ps") {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << job;
@@ -160,7 +155,6 @@ class Render : public ::testing::Test {
                 squeezed.push_back(c);
         return squeezed;
     }
-    std::string dir_;
 };
 
 // Text that fills the first record exactly, so that what follows is not
@@ -317,8 +311,6 @@ TEST_F(Render, OtherFontsPaperAndMarginTextsRenderWithoutError) {
 
 TEST_F(Render, QuillpsFiltersTextAndPassesPostScript) {
     const std::string quillps = std::string(TESSARO_BIN_DIR) + "/quillps";
-    setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-    setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
     PrfWriteProfileString(HINI_USERPROFILE, "QUILLMON", "nframes", "2");
     PrfWriteProfileString(HINI_USERPROFILE, "QUILLMON", "tccode", "5");
     Outcome r = RunProgram({quillps}, Pages(4));

@@ -12,26 +12,18 @@
 #include "printmon/geometry.h"
 #include "printmon/settings.h"
 #include "printmon/tables.h"
+#include "printmon/tests/isolated.h"
 
 namespace quill {
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public Isolated {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quill-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-        setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     static std::string Key(const char* key) {
         char buf[64] = "";
         PrfQueryProfileString(HINI_USERPROFILE, "QUILLMON", key, "(none)", buf, sizeof buf);
         return buf;
     }
-    std::string dir_;
 };
 
 // Every field, as text, so that two settings compare field by field.

@@ -24,6 +24,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/named_objects.h"
 #include "platform/kernel/printer_ports.h"
+#include "platform/kernel/tests/helper_child.h"
 #include "platform/profile/profile.h"
 
 extern char** environ;
@@ -32,74 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A helper child; its lines read with a time limit, its end awaited with one.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> args) {
-        args.insert(args.begin(), std::string(TESSARO_BIN_DIR) + "/kernel_port_helper");
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0) KillHard();
-        close(out_);
-    }
-    std::string Line(std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            if (size_t nl = buf_.find('\n'); nl != std::string::npos) {
-                std::string line = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return line;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd p{out_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
-                return "(timeout)";
-            char b[4096];
-            ssize_t n = read(out_, b, sizeof b);
-            if (n <= 0) return "(eof)";
-            buf_.append(b, static_cast<size_t>(n));
-        }
-    }
-    /// The exit code; -1 after the time limit (the child is then killed).
-    int Wait(std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                KillHard();
-                return -1;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    void KillHard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buf_;
+struct Child : HelperChild {
+    explicit Child(std::vector<std::string> args)
+        : HelperChild("kernel_port_helper", std::move(args)) {}
 };
 
 // A monitor on a thread of this process: records what it reads and passes

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/profile/profile.h"
+#include "printmon/tests/isolated.h"
 
 extern char** environ;
 
@@ -26,13 +27,6 @@ using namespace std::chrono_literals;
 
 std::string Bin(const std::string& name) {
     return std::string(TESSARO_BIN_DIR) + "/" + name;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 pid_t Spawn(std::vector<std::string> args, const std::string& out = "/dev/null") {
@@ -65,28 +59,19 @@ int Wait(pid_t pid, std::chrono::seconds limit = 30s) {
     }
 }
 
-class Programs : public ::testing::Test {
+class Programs : public Isolated {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillmon-proc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("TESSARO_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-        setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
-        setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-        setenv("TESSARO_TONES", "record", 1);
-        setenv("TESSARO_MSGBOX_ANSWER", "default", 1);
+        Isolated::SetUp();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT1", device().c_str()));
     }
     void TearDown() override {
         if (monitor_ > 0) {
             kill(monitor_, SIGKILL);
             waitpid(monitor_, nullptr, 0);
         }
-        std::filesystem::remove_all(dir_);
+        Isolated::TearDown();
     }
-    std::string device() const { return dir_ + "/lpt1.out"; }
     std::string File(const std::string& name, const std::string& text) {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
@@ -106,7 +91,6 @@ class Programs : public ::testing::Test {
             << Read(dir_ + "/quillmon.log");
         std::filesystem::remove(device());
     }
-    std::string dir_;
     pid_t monitor_ = -1;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/window/win.h"
 #include "printmon/quillmon/ids.h"
 #include "printmon/quillmon/monitor_window.h"
+#include "printmon/tests/isolated.h"
 
 extern char** environ;
 
@@ -37,35 +38,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Env : public ::testing::Test {
+class Window : public Isolated {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillmon-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("TESSARO_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-        setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
-        setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-        setenv("TESSARO_TONES", "record", 1);
-        setenv("TESSARO_MSGBOX_ANSWER", "default", 1);  // no box waits for a user
-        ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT1", device().c_str()));
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string device() const { return dir_ + "/lpt1.out"; }
-    std::string dir_;
-};
-
-class Window : public Env {
-  protected:
-    void SetUp() override {
-        Env::SetUp();
+        Isolated::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
@@ -111,7 +87,7 @@ class Window : public Env {
             done.push_back(std::move(q_));
         }
         UseApp(nullptr);
-        Env::TearDown();
+        Isolated::TearDown();
     }
     bool Pump(const std::function<bool()>& done, double seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
