@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     const APIRET closed = DosClose(out);
     if (rc == NO_ERROR) rc = closed;
     if (rc == ERROR_OPEN_FAILED) return Fail("the device of " + port + " cannot be opened", rc);
+    if (rc == ERROR_BROKEN_PIPE) return Fail("the service of " + port + " ended", rc);
     if (rc != NO_ERROR) return Fail("the device of " + port + " failed", rc);
     return 0;
 }
