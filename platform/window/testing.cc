@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
@@ -171,4 +172,21 @@ LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
     int qy = image.height() - 1 - y;
     if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
     return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
+}
+
+ULONG WinTestQueryShownPels(HWND hwnd, LONG* pels, ULONG count) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || pels == nullptr || !w->widget->isVisible()) return 0;
+    QWidget* q = w->widget;
+    QWidget* top = q->window();
+    QScreen* screen = top->screen();
+    if (screen == nullptr) return 0;
+    QPoint at = q->mapTo(top, QPoint(0, 0));
+    QImage image =
+        screen->grabWindow(top->winId(), at.x(), at.y(), q->width(), q->height()).toImage();
+    ULONG n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() && n < count; ++x)
+            pels[n++] = static_cast<LONG>(image.pixel(x, y) & 0xFFFFFF);
+    return n;
 }
