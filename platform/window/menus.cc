@@ -308,7 +308,10 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
+namespace {
+
+// The frame's accelerator for the key, if any.
+bool findAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk, ACCEL* found) {
     Window* w = lookup(hwndFrame);
     if (w == nullptr || w->accel == 0) return false;
     std::vector<ACCEL> table;
@@ -326,22 +329,31 @@ bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
                     (want & ~AF_SHIFT) == (mods & ~KC_SHIFT);
         }
         if (!match) continue;
-        if (a.fs & AF_SYSCOMMAND) {
-            WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        } else if (a.fs & AF_HELP) {
-            WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        } else {
-            // A command whose menu item is disabled is not given.
-            int attr = w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
-            if (attr >= 0 && (attr & MIA_DISABLED)) return true;
-            WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        }
+        *found = a;
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
+    ACCEL a;
+    if (!findAccel(hwndFrame, fs, ch, vk, &a)) return false;
+    Window* w = lookup(hwndFrame);
+    if (a.fs & AF_SYSCOMMAND) {
+        WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    } else if (a.fs & AF_HELP) {
+        WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    } else {
+        // A command whose menu item is disabled is not given.
+        int attr = w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
+        if (attr >= 0 && (attr & MIA_DISABLED)) return true;
+        WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    }
+    return true;
 }
 
 namespace {
@@ -349,11 +361,28 @@ namespace {
 HWND gLastFocusLost = 0;
 
 class KeyFilter : public QObject {
+    // A key that is one of the frame's accelerators is not a shortcut (a menu
+    // bar's mnemonic): accepting the override lets the key press come, which
+    // is then translated.
+    static bool acceleratorFirst(QObject* watched, QEvent* e) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        HWND top = handleOfWidget(widget->window());
+        Window* t = lookup(top);
+        if (t == nullptr || t->kind != Kind::Frame) return false;
+        KeyInfo k = translateKey(*static_cast<QKeyEvent*>(e), false);
+        ACCEL a;
+        if (!findAccel(top, k.fs, k.ch, k.vk, &a)) return false;
+        e->accept();
+        return true;
+    }
+
   public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
             if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
         }
+        if (e->type() == QEvent::ShortcutOverride) return acceleratorFirst(watched, e);
         if (e->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         // A key no widget took is offered to the parents too: translate it once.

@@ -9,6 +9,12 @@
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
 
+// QtGui's entry for test tools: offers a key to the shortcut map as the window
+// system does; true when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace winimpl {
 namespace {
 
@@ -100,6 +106,8 @@ BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier)) text.clear();
     if (vk == VK_NEWLINE || vk == VK_ENTER) text = QStringLiteral("\r");
     bool repeat = (fs & KC_PREVDOWN) != 0;
+    // Offered to the shortcuts first (a menu bar's mnemonics), as a key from the keyboard is.
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, text, repeat, 1)) return TRUE;
     QKeyEvent press(QEvent::KeyPress, key, mods, text, repeat);
     QApplication::sendEvent(target, &press);
     if (repeat) return TRUE;

@@ -596,7 +596,11 @@ TEST_F(ConsoleTest, PlacementIsSavedOnRequestAndOnCloseAndMaxIsRestored) {
     Start();
     WinSetWindowPos(frame_, 0, 30, 40, 500, 260, SWP_MOVE | SWP_SIZE);
     WinTestProcessEvents();
-    Command(IDM_SAVEPOS, CMDSRC_ACCELERATOR);
+    // Alt+P is the accelerator, not the mnemonic of "~Pause" on the menu bar.
+    WinSetFocus(HWND_DESKTOP, Paper());
+    ASSERT_TRUE(WinTestKey(Paper(), 0, 'p', KC_ALT));
+    ASSERT_TRUE(Pump([&] { return Profile("Position") != "<none>"; }));
+    EXPECT_EQ(MenuText(IDM_PAUSE), "~Pause");
     SWP swp;
     WinQueryWindowPos(frame_, &swp);
     EXPECT_EQ(Profile("WinState"), "RESTORE");
