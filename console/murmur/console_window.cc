@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "console/client/murmur_client.h"
@@ -66,9 +67,10 @@ struct Console {
     bool beepOnArrival = false;
     bool selfTest = false;
     bool selfTestBell = false;
-    bool snapping = false;    // a whole-line resize of the frame is posted
-    bool stale = false;       // lines came since the last refresh
-    bool refreshing = false;  // the refresh timer runs
+    bool snapping = false;                  // a whole-line resize of the frame is posted
+    std::optional<FramePosition> restored;  // the stored position while the frame keeps it
+    bool stale = false;                     // lines came since the last refresh
+    bool refreshing = false;                // the refresh timer runs
     Clock::time_point lastRefresh{};
     int exitCode = 0;
 
@@ -318,7 +320,10 @@ void SizePaper(LONG cx, LONG cy) {
 }
 
 // The whole-line snap, from the sizes as they are when it runs: a move and
-// size of the frame may have come since it was posted.
+// size of the frame may have come since it was posted. A frame that keeps the
+// stored position is left as it is: that was saved with whole lines, and a
+// window manager may not have added its decoration yet, so that the lines
+// seen now are not the ones that will show.
 void SnapFrame() {
     Console& c = *gConsole;
     c.snapping = false;
@@ -326,6 +331,11 @@ void SnapFrame() {
     RECTL client;
     WinQueryWindowPos(c.frame, &frame);
     if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return;
+    if (c.restored) {
+        const FramePosition& p = *c.restored;
+        if (frame.x == p.x && frame.y == p.y && frame.cx == p.width && frame.cy == p.height) return;
+        c.restored.reset();
+    }
     WinQueryWindowRect(c.client, &client);
     WinQueryWindowPos(c.paper, &list);
     LONG difference = client.yTop - list.cy;
@@ -508,10 +518,11 @@ void Initialise() {
                   : settings.state == WinState::Max ? SWP_MAXIMIZE
                                                     : 0;
     if (settings.position) {
-        // Shown first, so that the stored size includes the frame's decoration.
+        // Placed before it is shown, so that a window manager maps it there; the
+        // frame keeps the outer size once the manager has added its decoration.
         const FramePosition& p = *settings.position;
-        WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
         WinSetWindowPos(c.frame, HWND_TOP, p.x, p.y, p.width, p.height, SWP_MOVE | SWP_SIZE);
+        c.restored = p;
     }
     WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | state);
     WinQueryWindowRect(c.client, &client);

@@ -49,12 +49,16 @@ void FrameWidget::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+// A window manager decorates a frame after it is shown: the program's outer
+// rect is kept (settlePlacement) before the frame hears of the change.
 void FrameWidget::resizeEvent(QResizeEvent* e) {
+    settlePlacement(handleOfWidget(this));
     toFrame(this, WM_SIZE, MPFROM2SHORT(e->oldSize().width(), e->oldSize().height()),
             MPFROM2SHORT(e->size().width(), e->size().height()));
 }
 
 void FrameWidget::moveEvent(QMoveEvent*) {
+    settlePlacement(handleOfWidget(this));
     toFrame(this, WM_MOVE, nullptr, nullptr);
 }
 

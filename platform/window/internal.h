@@ -91,6 +91,12 @@ struct Window {
     HWND hscroll = 0;
     HACCEL accel = 0;
     HWND helpInstance = 0;
+    // A top-level's outer rect as the program last set it (Qt coordinates)
+    // and the decoration it was reckoned with; set again once when the window
+    // manager's decoration turns out otherwise (settlePlacement).
+    QRect placedRect;
+    QSize placedDeco;
+    bool placed = false;
     // Dialog state.
     ULONG dlgId = 0;
     HMODULE_W dlgModule = 0;  // the module the template came from (its SS_BITMAP, SS_ICON)
@@ -237,6 +243,9 @@ void setLastError(ULONG code);
 int menuItemAttr(HWND hwndMenu, USHORT id);
 /// Accelerator translation for a key going to a widget of frame hwndFrame: true when taken.
 bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk);
+/// A top-level frame moved or sized: when its decoration differs from the
+/// one its placement was reckoned with, its outer rect is set again (once).
+void settlePlacement(HWND hwnd);
 /// Installs the event filter that translates accelerators and F1.
 void installKeyFilter();
 

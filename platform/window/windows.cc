@@ -440,6 +440,39 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
 // --- Position, size, state
 // -------------------------------------------------------------------------
 
+namespace winimpl {
+
+namespace {
+
+// Gives a top-level the outer rect (decoration included, as far as it is
+// known now); returns the decoration reckoned with.
+QSize placeTopLevel(Window& w, const QRect& outer) {
+    QWidget* q = w.widget;
+    QSize deco = q->frameGeometry().size() - q->size();
+    QSize size(std::max(0, outer.width() - deco.width()),
+               std::max(0, outer.height() - deco.height()));
+    if (w.kind == Kind::Frame && !(w.frameFlags & FCF_SIZEBORDER))
+        q->setFixedSize(size);  // without a sizing border only the program sizes the frame
+    else
+        q->resize(size);
+    q->move(outer.topLeft());
+    return deco;
+}
+
+}  // namespace
+
+void settlePlacement(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->placed || !w->widget) return;
+    QWidget* q = w->widget;
+    if (q->isMinimized() || q->isMaximized()) return;
+    if (q->frameGeometry().size() - q->size() == w->placedDeco) return;
+    w->placed = false;  // once: later moves and sizes are the user's or the program's
+    w->placedDeco = placeTopLevel(*w, w->placedRect);
+}
+
+}  // namespace winimpl
+
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     Window* w = local(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
@@ -463,13 +496,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (cx < 0) cx = 0;
         if (cy < 0) cy = 0;
         if (q->isWindow()) {
-            QSize deco = q->frameGeometry().size() - q->size();
-            QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
-            if (w->kind == Kind::Frame && !(w->frameFlags & FCF_SIZEBORDER))
-                q->setFixedSize(size);  // without a sizing border only the program sizes the frame
-            else
-                q->resize(size);
-            q->move(x, screenHeight() - y - cy);
+            w->placedRect = QRect(x, screenHeight() - y - cy, cx, cy);
+            w->placedDeco = placeTopLevel(*w, w->placedRect);
+            w->placed = true;
         } else {
             if (w->kind == Kind::Control) adjustControlSize(*w, &y, &cy);
             q->setGeometry(toQtRect(*w, x, y, cx, cy));
