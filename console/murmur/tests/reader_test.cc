@@ -43,6 +43,7 @@ struct Line {
 class Recorder : public ReaderEvents {
   public:
     Reader* reader = nullptr;
+    std::mutex take;
     std::mutex m;
     std::condition_variable cv;
     bool ready = false, inUse = false;
@@ -58,6 +59,9 @@ class Recorder : public ReaderEvents {
     void QueueError(APIRET) override {}
     void ReadError(APIRET) override {}
     void LinesWaiting() override {
+        // Called on the reader's thread and, from SetFlowing, on the test's: a
+        // take and its record go together, so that batches keep their order.
+        std::lock_guard taking(take);
         LineBatch batch;
         if (!reader->TakeLines(batch)) return;
         Set([&] {
