@@ -58,13 +58,22 @@ constexpr const char* kExitName = "VellExit";
 constexpr const char* kFunctionName = "VellGetRexxVarVal";
 constexpr ULONG kMaxSkip = 1u << 20;
 
+thread_local DebugSession* runSession = nullptr;  // the session this thread runs
+
 DebugSession* sessionOfExit() {
     UCHAR area[8] = {};
     USHORT flag = 0;
     if (RexxQueryExit(kExitName, nullptr, &flag, area) != 0) return nullptr;
     std::uintptr_t address = 0;
     std::memcpy(&address, area, sizeof address);
+    if (runSession && address == reinterpret_cast<std::uintptr_t>(runSession)) return runSession;
     return findLiveSession(address);
+}
+
+// Takes a request flag: a plain load first, so that the common case (not set)
+// costs no locked instruction on every clause.
+bool take(std::atomic<BOOL32>& flag) {
+    return flag.load(std::memory_order_relaxed) && flag.exchange(0);
 }
 
 template <typename F>
@@ -159,13 +168,13 @@ void pauseBeforeClause(DebugSession& s, RunState& run, LONG line) {
             RexxSetHalt(PID(getpid()), RexxThreadId());
             return;
         }
-        if (s.fetchRequest.exchange(0) == 0) break;
+        if (!take(s.fetchRequest)) break;
     }
     tell(s, [&](SessionEvents& e) { e.running(line); });
 }
 
 void stopBeforeClause(DebugSession& s, RunState& run, LONG line) {
-    bool brk = s.breakRequest.exchange(0) || std::exchange(run.breakArmed, false);
+    bool brk = take(s.breakRequest) || std::exchange(run.breakArmed, false);
     if (brk) {
         s.stepFlag = 1;
     } else {
@@ -197,7 +206,7 @@ void onTrace(DebugSession& s, RunState& run, const RXSTRING& text) {
         run.interactive = false;  // the macro's TRACE switched the pauses off
     }
     run.traceClauseSeen = setsTrace(t.clause);
-    if (!run.warnedTraceOff && turnsTraceOff(t.clause)) {
+    if (run.traceClauseSeen && !run.warnedTraceOff && turnsTraceOff(t.clause)) {
         run.warnedTraceOff = true;
         char buf[200];
         std::snprintf(buf, sizeof buf,
@@ -208,8 +217,8 @@ void onTrace(DebugSession& s, RunState& run, const RXSTRING& text) {
         tell(s, [&](SessionEvents& e) { e.error(std::move(message)); });
     }
     run.tracedSincePause = true;
-    s.previousLine = s.currentLine.load();
-    s.currentLine = n;
+    s.previousLine = s.currentLine.load(std::memory_order_relaxed);
+    s.currentLine.store(n, std::memory_order_relaxed);
     bool mayStop = s.stepFlag || s.breakRequest || run.breakArmed || hasBreakpoint(s, run, n);
     if (mayStop && n != s.previousLine) tell(s, [&](SessionEvents& e) { e.showLine(n); });
     if (!run.interactive) stopBeforeClause(s, run, n);
@@ -265,7 +274,7 @@ void onDebugRead(DebugSession& s, RunState& run, RXSTRING& reply) {
         give(run, reply, "trace n");
         return;
     }
-    if (s.breakRequest.exchange(0)) run.breakArmed = true;
+    if (take(s.breakRequest)) run.breakArmed = true;
     // A pause that follows no traced clause (the repeat after a statement the
     // engine gave) names no line: the stop waits for the next clause, unless a
     // stop is under way.
@@ -275,8 +284,8 @@ void onDebugRead(DebugSession& s, RunState& run, RXSTRING& reply) {
         run.breakArmed = false;
         s.stepFlag = 1;
     }
-    LONG line = s.currentLine.load();
-    if (s.fetchRequest.exchange(0) == 0) {
+    LONG line = s.currentLine.load(std::memory_order_relaxed);
+    if (!take(s.fetchRequest)) {
         if (!brk) {
             if (!s.stepFlag && !hasBreakpoint(s, run, line)) return;
             // One stop per line however many clauses it holds. A stop already
@@ -382,6 +391,7 @@ void runMacroOnce(DebugSession& s) {
 
     RunState run;
     s.run = &run;
+    runSession = &s;
     s.currentLine = 0;
     s.previousLine = s.lastStoppedLine = 0;
     s.fetched = 0;
@@ -419,6 +429,7 @@ void runMacroOnce(DebugSession& s) {
     }
     if (!run.terminated) tell(s, [&](SessionEvents& e) { e.ended(line); });
     s.run = nullptr;
+    runSession = nullptr;
     RexxDeregisterFunction(kFunctionName);
     RexxDeregisterExit(kExitName, nullptr);
 }

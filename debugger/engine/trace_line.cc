@@ -5,9 +5,28 @@
 
 namespace {
 
+// ASCII only, without the locale: this runs for every traced clause.
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool isSymbolChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '!' ||
-           c == '?' || c == '@' || c == '#' || c == '$';
+    char u = upperAscii(c);
+    return (u >= 'A' && u <= 'Z') || isDigit(c) || c == '_' || c == '.' || c == '!' || c == '?' ||
+           c == '@' || c == '#' || c == '$';
+}
+
+// Whether "trace" (any case) occurs in s at all: most clauses are passed here.
+bool mentionsTrace(std::string_view s) {
+    for (size_t i = 0; i + 5 <= s.size(); ++i)
+        if ((s[i] | 0x20) == 't' && (s[i + 1] | 0x20) == 'r' && (s[i + 2] | 0x20) == 'a' &&
+            (s[i + 3] | 0x20) == 'c' && (s[i + 4] | 0x20) == 'e')
+            return true;
+    return false;
 }
 
 std::string_view skipBlanks(std::string_view s) {
@@ -21,8 +40,7 @@ std::string upperWord(std::string_view& s) {
     s = skipBlanks(s);
     std::string w;
     size_t i = 0;
-    while (i < s.size() && isSymbolChar(s[i]))
-        w += char(std::toupper(static_cast<unsigned char>(s[i++])));
+    while (i < s.size() && isSymbolChar(s[i])) w += upperAscii(s[i++]);
     s = s.substr(i);
     return w;
 }
@@ -34,8 +52,7 @@ LONG errorLine(std::string_view text) {
     if (at == std::string_view::npos || text.find(" running ") == std::string_view::npos) return 0;
     LONG n = 0;
     bool digits = false;
-    for (size_t i = at + 7; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-         ++i) {
+    for (size_t i = at + 7; i < text.size() && isDigit(text[i]); ++i) {
         n = n * 10 + (text[i] - '0');
         digits = true;
     }
@@ -64,7 +81,7 @@ TraceLine parseTraceLine(std::string_view text) {
         char c = text[i];
         if (c == ' ') {
             if (digits) return t;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        } else if (isDigit(c)) {
             digits = true;
             n = n * 10 + (c - '0');
         } else {
@@ -84,6 +101,7 @@ TraceLine parseTraceLine(std::string_view text) {
 }
 
 bool setsTrace(std::string_view clause) {
+    if (!mentionsTrace(clause)) return false;
     std::string_view rest = clause;
     std::string first = upperWord(rest);
     if (first == "TRACE") return skipBlanks(rest).substr(0, 1) != "=";
@@ -100,8 +118,7 @@ bool setsTrace(std::string_view clause) {
             quote = c;
             continue;
         }
-        if ((i == 0 || !isSymbolChar(clause[i - 1])) &&
-            std::toupper(static_cast<unsigned char>(c)) == 'T') {
+        if ((i == 0 || !isSymbolChar(clause[i - 1])) && upperAscii(c) == 'T') {
             std::string_view at = clause.substr(i);
             std::string word = upperWord(at);
             if (word == "TRACE" && at.substr(0, 1) == "(") return true;
@@ -111,6 +128,7 @@ bool setsTrace(std::string_view clause) {
 }
 
 bool turnsTraceOff(std::string_view clause) {
+    if (!mentionsTrace(clause)) return false;
     std::string_view rest = clause;
     if (upperWord(rest) != "TRACE") return false;
     rest = skipBlanks(rest);

@@ -26,6 +26,7 @@
 // (shell_command.h), registered on each thread that runs a macro under it.
 #include "platform/rexx/rexx.h"
 
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -111,6 +112,14 @@ class TokeniseErrors {
 // One RexxStart in progress on a thread.
 struct Run {
     std::array<RexxExitHandler*, kExitCodes> exits{};  // by function code
+    // The exits of the run's list by name (as given), so that an exit's call of
+    // RexxQueryExit needs neither the registry's lock nor the interpreter.
+    struct Area {
+        PCSZ given;  ///< the caller's pointer: an exit mostly asks with the same one
+        std::string name;
+        std::array<UCHAR, 8> area;
+    };
+    std::vector<Area> areas;
     std::atomic<bool> traceRequested{false};
     std::atomic<bool> haltRequested{false};
     bool tracedNumberedLine = false;
@@ -120,9 +129,15 @@ struct Run {
     Run* outer = nullptr;
 };
 
+// A registered exit: its handler and the user area RexxQueryExit gives back.
+struct ExitEntry {
+    RexxExitHandler* handler = nullptr;
+    std::array<UCHAR, 8> area{};
+};
+
 struct Registry {
     std::mutex lock;
-    std::map<std::string, RexxExitHandler*> exits;
+    std::map<std::string, ExitEntry> exits;
     std::map<std::string, RexxFunctionHandler*> functions;
     std::map<pid_t, Run*> runs;  // innermost run per thread
 };
@@ -325,11 +340,20 @@ APIRET RexxRegisterExitExe(PCSZ name, RexxExitHandler* handler, const UCHAR* use
     if (rc != RXEXIT_OK && rc != RXEXIT_DUP) return APIRET(rc);
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.exits[upper(name)] = handler;
+    ExitEntry& e = r.exits[upper(name)];
+    e.handler = handler;
+    std::memcpy(e.area.data(), area, sizeof area);
     return APIRET(rc);
 }
 
 APIRET RexxQueryExit(PCSZ name, PCSZ module, PUSHORT flag, PUCHAR userArea) {
+    if (Run* run = currentRun; run && name && !module)
+        for (const Run::Area& a : run->areas)
+            if (a.given == name || strcasecmp(a.name.c_str(), name) == 0) {
+                if (flag) *flag = USHORT(RXEXIT_OK);
+                if (userArea) std::memcpy(userArea, a.area.data(), a.area.size());
+                return RXEXIT_OK;
+            }
     saa::USHORT f = 0;
     saa::UCHAR area[8] = {};
     auto rc = saa::RexxQueryExit(name, module, &f, area);
@@ -374,11 +398,14 @@ LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ programName, PRXSTRING instore, P
     run.tid = linuxTid();
     std::vector<saa::RXSYSEXIT> exitList;
     for (PRXSYSEXIT e = exits; e && e->sysexit_code != RXENDLST; ++e) {
-        if (e->sysexit_code > 0 && e->sysexit_code < kExitCodes) {
+        if (e->sysexit_code > 0 && e->sysexit_code < kExitCodes && e->sysexit_name) {
             Registry& r = registry();
             std::lock_guard<std::mutex> g(r.lock);
             auto it = r.exits.find(upper(e->sysexit_name));
-            run.exits[size_t(e->sysexit_code)] = it == r.exits.end() ? nullptr : it->second;
+            if (it != r.exits.end()) {
+                run.exits[size_t(e->sysexit_code)] = it->second.handler;
+                run.areas.push_back({e->sysexit_name, e->sysexit_name, it->second.area});
+            }
         }
         exitList.push_back({const_cast<char*>(e->sysexit_name), e->sysexit_code});
     }
