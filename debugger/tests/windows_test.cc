@@ -40,9 +40,6 @@ constexpr auto kWait = 10s;  // a regression fails here, not at the test's time-
 
 HAB hab() {
     static HAB h = [] {
-        // One stored colour in the test program's own profile.
-        const unsigned char blue[4] = {1, 0, 0, 0};
-        PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", "SourceClrStaBack", blue, 4);
         HAB a = WinInitialize(0);
         WinCreateMsgQueue(a, 0);
         return a;
@@ -120,6 +117,16 @@ class Windows : public ::testing::Test {
     WindowLink link{ui};
 };
 
+// Stores the one colour these tests expect ("SourceClrStaBack" = 1) and makes
+// the windows anew, whatever earlier tests of the program stored.
+void storeOnlyStatusBack(VellUi& ui) {
+    destroyVellWindows(ui);
+    PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", nullptr, nullptr, 0);
+    const unsigned char blue[4] = {1, 0, 0, 0};
+    PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", "SourceClrStaBack", blue, 4);
+    ASSERT_TRUE(createVellWindows(hab(), ui));
+}
+
 TEST_F(Windows, F9TogglesABreakpointMarkOnTheCaretLine) {
     MleView* src = view(ui.source.view);
     ASSERT_NE(src, nullptr);
@@ -195,6 +202,7 @@ TEST_F(Windows, CaptureAndHideTogglesTouchOnlyTheirStream) {
 }
 
 TEST_F(Windows, StoredColoursApplyAndSavePositionStoresTheFrame) {
+    storeOnlyStatusBack(ui);
     EXPECT_EQ(session.statusBackground, 1);  // stored
     EXPECT_EQ(session.statusForeground, 0);  // default
     WinSetWindowPos(ui.watch.frame, 0, 40, 50, 300, 200, SWP_MOVE | SWP_SIZE);
@@ -423,6 +431,94 @@ TEST_F(Windows, AnErrorBeforeTheFirstClauseShowsItsLineAndTheEnd) {
     EXPECT_EQ(text, "Error 14: Incomplete DO/SELECT/IF\n");
     EXPECT_EQ(view(ui.source.view)->lineOfPosition(-1), 6);
     EXPECT_STREQ(statusText(session.status), "Status: Macro ended");
+}
+
+// Each colour row reaches its target: the default, or the stored value.
+TEST_F(Windows, ColourRowsGiveTheirTargetsDefaultsOrStoredValues) {
+    storeOnlyStatusBack(ui);
+    auto foreground = [](MleView* v, ViewAttribute a) {
+        MleFormat f;
+        v->queryAttribute(a, &f);
+        return (f.valid & MleFormat::FOREGROUND) ? f.foreground : -99;
+    };
+    MleView* src = view(ui.source.view);
+    EXPECT_EQ(src->presParam(PP_FOREGROUNDCOLORINDEX), 7);
+    EXPECT_EQ(src->presParam(PP_BACKGROUNDCOLORINDEX), 0);
+    EXPECT_EQ(src->presParam(PP_HILITEFOREGROUNDCOLORINDEX), 0);
+    EXPECT_EQ(src->presParam(PP_HILITEBACKGROUNDCOLORINDEX), 7);
+    EXPECT_EQ(session.statusForeground, 0);
+    EXPECT_EQ(session.statusBackground, 1);
+    EXPECT_EQ(foreground(src, session.breakpointAttribute), 2);
+    MleView* wat = view(ui.watch.view);
+    EXPECT_EQ(foreground(wat, session.variableAttribute), 7);
+    EXPECT_EQ(foreground(wat, session.valueAttribute), 7);
+    EXPECT_EQ(wat->presParam(PP_BACKGROUNDCOLORINDEX), 0);
+    MleView* con = view(ui.console.view);
+    for (ViewAttribute a : {session.sayAttribute, session.stdoutAttribute, session.stderrAttribute,
+                            session.pulledAttribute})
+        EXPECT_EQ(foreground(con, a), 7);
+    EXPECT_EQ(con->presParam(PP_FOREGROUNDCOLORINDEX), 7);  // trace output
+    EXPECT_EQ(con->presParam(PP_BACKGROUNDCOLORINDEX), 0);
+}
+
+// The colour dialog of each window: its title, its rows in order, and the
+// palette cell of the selected row's colour (none for a colour off the palette).
+TEST_F(Windows, ColourDialogsListTheirRowsAndShowTheRowsColour) {
+    struct Seen {
+        std::string title;
+        std::vector<std::string> labels;
+        ULONG cellOfFirst = 0, cellOfStatusBack = 0, cellOfOffPalette = 0;
+    };
+    static Seen seen;
+    storeOnlyStatusBack(ui);
+    WinSetDialogHook(
+        [](HWND dlg, ULONG id, void*) {
+            if (id != 28672) return;
+            char text[64];
+            WinQueryWindowText(dlg, sizeof text, text);
+            seen.title = text;
+            seen.labels.clear();
+            LONG n = LONG(
+                LONGFROMMR(WinSendDlgItemMsg(dlg, 28673, LM_QUERYITEMCOUNT, nullptr, nullptr)));
+            for (LONG i = 0; i < n; ++i) {
+                WinSendDlgItemMsg(dlg, 28673, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text),
+                                  MPFROMP(text));
+                seen.labels.push_back(text);
+            }
+            HWND palette = WinWindowFromID(dlg, 28674);
+            auto cell = [&] {
+                return ULONG(
+                    LONGFROMMR(WinSendMsg(palette, VM_QUERYSELECTEDITEM, nullptr, nullptr)));
+            };
+            seen.cellOfFirst = cell();
+            if (n > 5) {
+                WinSendDlgItemMsg(dlg, 28673, LM_SELECTITEM, MPFROMSHORT(5), MPFROMSHORT(TRUE));
+                seen.cellOfStatusBack = cell();
+            }
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+        },
+        nullptr);
+    command(ui.source.client, IDM_SRC_COLORS);
+    EXPECT_EQ(seen.title, "Source Window Colors");
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"Source Foreground", "Source Background",
+                                                     "Current Foreground", "Current Background",
+                                                     "Status Foreground", "Status Background",
+                                                     "Breakpoint Foreground"}));
+    EXPECT_EQ(seen.cellOfFirst, ULONG(LONGFROMMR(MRFROM2SHORT(2, 1))));  // 7: row 2, column 1
+    EXPECT_EQ(seen.cellOfStatusBack,
+              ULONG(LONGFROMMR(MRFROM2SHORT(1, 3))));  // stored 1: row 1, column 3
+    command(ui.watch.client, IDM_WAT_COLORS);
+    EXPECT_EQ(seen.title, "Watch Window Colors");
+    EXPECT_EQ(seen.labels,
+              (std::vector<std::string>{"Variable Foreground", "Value Foreground", "Background"}));
+    view(ui.console.view)->setPresParam(PP_BACKGROUNDCOLORINDEX, 16);  // off the palette
+    command(ui.console.client, IDM_CON_COLORS);
+    EXPECT_EQ(seen.title, "Console Window Colors");
+    EXPECT_EQ(seen.labels,
+              (std::vector<std::string>{"Say output", "Standard output", "Standard error",
+                                        "Trace output", "Pulled input", "Background"}));
+    EXPECT_EQ(seen.cellOfStatusBack, 0u);  // row 6, "Background" = 16: no cell
+    WinSetDialogHook(nullptr, nullptr);
 }
 
 }  // namespace
