@@ -23,19 +23,21 @@ std::optional<std::string> readableFile(const std::string& path) {
     return host;
 }
 
-// The platform's path search: the current directory, then the directories of
-// "PATH"; names match in any case.
+// The platform's path search along the current directory and then the
+// directories of "PATH"; names match in any case. The current directory is the
+// host's (the shell's), also where no drive maps it.
 std::optional<std::string> searchPath(const std::string& name) {
     ULONG maxPath = 260;
     DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_MAX_PATH_LENGTH, &maxPath, sizeof maxPath);
     std::vector<BYTE> found(maxPath + 5);
-    ULONG control = SEARCH_CUR_DIRECTORY | SEARCH_IGNORENETERRS;
-    const char* list = "";
-    if (std::getenv("PATH")) {
-        control |= SEARCH_ENVIRONMENT;
-        list = "PATH";
+    std::string list;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        list = cwd;
+        std::free(cwd);
     }
-    if (DosSearchPath(control, list, name.c_str(), found.data(), ULONG(found.size())) != NO_ERROR)
+    if (const char* path = std::getenv("PATH")) list += std::string(":") + path;
+    if (DosSearchPath(SEARCH_PATH | SEARCH_IGNORENETERRS, list.c_str(), name.c_str(), found.data(),
+                      ULONG(found.size())) != NO_ERROR)
         return std::nullopt;
     return readableFile(reinterpret_cast<const char*>(found.data()));
 }
@@ -44,8 +46,17 @@ std::optional<std::string> searchPath(const std::string& name) {
 
 std::optional<std::string> locateMacro(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    if (name.find_first_of("\\/:") != std::string::npos)
-        if (auto direct = readableFile(name)) return direct;
+    if (name.find_first_of("\\/:") != std::string::npos) {
+        // A relative name is relative to the shell's current directory.
+        bool relative = name[0] != '/' && name[0] != '\\' && name.find(':') == std::string::npos;
+        std::string path = name;
+        if (relative)
+            if (char* cwd = ::getcwd(nullptr, 0)) {
+                path = std::string(cwd) + "/" + name;
+                std::free(cwd);
+            }
+        if (auto direct = readableFile(path)) return direct;
+    }
     if (auto found = searchPath(name)) return found;
     return searchPath(name + ".CMD");
 }

@@ -62,6 +62,25 @@ TEST_F(MacroFile, SearchOrder) {
               (dir / "bin" / "nosuch" / "plain").string());
 }
 
+// The current directory is the shell's, also where no drive maps it.
+TEST_F(MacroFile, FoundInTheCurrentDirectoryOutsideEveryDrive) {
+    fs::path outside = dir / "outside", drive = dir / "drive";
+    fs::create_directories(outside);
+    fs::create_directories(drive);
+    write(outside / "Mine.CMD", "say 7\n");
+    std::string oldDrive = std::getenv("TESSARO_DRIVE_C") ? std::getenv("TESSARO_DRIVE_C") : "";
+    setenv("TESSARO_DRIVE_C", drive.c_str(), 1);
+    fs::path oldCwd = fs::current_path();
+    fs::current_path(outside);
+    EXPECT_EQ(locateMacro("mine").value_or(""), (outside / "Mine.CMD").string());
+    EXPECT_EQ(locateMacro("mine.cmd").value_or(""), (outside / "Mine.CMD").string());
+    fs::create_directories(outside / "sub");
+    write(outside / "sub" / "deep.cmd", "say 8\n");
+    EXPECT_EQ(locateMacro("sub/deep.cmd").value_or(""), (outside / "sub" / "deep.cmd").string());
+    fs::current_path(oldCwd);
+    setenv("TESSARO_DRIVE_C", oldDrive.c_str(), 1);
+}
+
 TEST_F(MacroFile, ReadReplacesCtrlZAndNulAndRefusesEmptyFiles) {
     auto text = readMacro(std::string(TESSARO_TEST_DATA) + "/ctrlz.cmd");
     ASSERT_TRUE(text);
