@@ -112,6 +112,7 @@ class Windows : public ::testing::Test {
         loadSourceText(ui);
     }
     MleView* view(HWND h) { return MleFromWindow(h); }
+    void runPullLoop(PFNDLGHOOK hook);
     DebugSession session;
     VellUi ui;
     WindowLink link{ui};
@@ -369,21 +370,25 @@ TEST_F(Windows, BreakKeyPausesARunawayMacro) {
     EXPECT_EQ(view(ui.source.view)->lineOfPosition(-1), 2);
 }
 
-// The console read under Go: Break from the source window cancels the open
-// input dialog, and the macro pauses at its next clause.
-TEST_F(Windows, BreakDuringAConsoleReadCancelsItAndPauses) {
+VellUi* gUi;  // of the test running, for the dialog hooks
+
+// A macro that pulls in a loop, under Go, with hook run in its console reads.
+void Windows::runPullLoop(PFNDLGHOOK hook) {
     use("/* pull loop */\ndo forever\n  pull x\nend\n");
-    static VellUi* current;
-    current = &ui;
-    WinSetDialogHook(
-        [](HWND, ULONG id, void*) {
-            if (id == DLG_CONSOLEINPUT)
-                WinSendMsg(current->source.client, WM_COMMAND, MPFROMSHORT(IDM_RUN_BREAK), nullptr);
-        },
-        nullptr);
+    gUi = &ui;
+    WinSetDialogHook(hook, nullptr);
     session.stepFlag = 0;
     session.resume.post();
     startInterpreter(session);
+}
+
+// The console read under Go: Break from the source window cancels the open
+// input dialog, and the macro pauses at its next clause.
+TEST_F(Windows, BreakDuringAConsoleReadCancelsItAndPauses) {
+    runPullLoop([](HWND, ULONG id, void*) {
+        if (id == DLG_CONSOLEINPUT)
+            WinSendMsg(gUi->source.client, WM_COMMAND, MPFROMSHORT(IDM_RUN_BREAK), nullptr);
+    });
     pumpUntil(SessionStatus::Paused);
     WinSetDialogHook(nullptr, nullptr);
     EXPECT_EQ(ui.consoleInput, 0u);
@@ -392,18 +397,9 @@ TEST_F(Windows, BreakDuringAConsoleReadCancelsItAndPauses) {
 }
 
 TEST_F(Windows, CloseDuringAConsoleReadEndsTheMacroAndTheLoop) {
-    use("/* pull loop */\ndo forever\n  pull x\nend\n");
-    static VellUi* current;
-    current = &ui;
-    WinSetDialogHook(
-        [](HWND, ULONG id, void*) {
-            if (id == DLG_CONSOLEINPUT)
-                WinSendMsg(current->source.client, WM_CLOSE, nullptr, nullptr);
-        },
-        nullptr);
-    session.stepFlag = 0;
-    session.resume.post();
-    startInterpreter(session);
+    runPullLoop([](HWND, ULONG id, void*) {
+        if (id == DLG_CONSOLEINPUT) WinSendMsg(gUi->source.client, WM_CLOSE, nullptr, nullptr);
+    });
     pumpUntil([&] { return !interpreterRunning(session); }, "the macro ended");
     WinSetDialogHook(nullptr, nullptr);
     EXPECT_TRUE(ui.closing);

@@ -97,12 +97,6 @@ void toggleHide(VellUi& ui, const Stream& s) {
 void clear(VellUi&, VellFrame& w) {
     if (MleView* view = viewOf(w.view)) view->remove(0, view->textLength());
 }
-void showSource(VellUi& ui, VellFrame&) {
-    bringUp(ui.source);
-}
-void showWatch(VellUi& ui, VellFrame&) {
-    bringUp(ui.watch);
-}
 
 const Command kCommands[] = {
     {IDM_CON_CLEAR, clear},

@@ -99,12 +99,6 @@ void reload(VellUi& ui, VellFrame&) {
     if (reloadMacroText(*ui.session)) loadSourceText(ui);
     restart(ui, ui.source);
 }
-void showWatch(VellUi& ui, VellFrame&) {
-    bringUp(ui.watch);
-}
-void showConsole(VellUi& ui, VellFrame&) {
-    bringUp(ui.console);
-}
 
 const Command kCommands[] = {
     {IDM_SRC_BREAKPOINT, toggleBreakpointAtSelection},

@@ -64,13 +64,6 @@ void deleteAllVariables(VellUi& ui, VellFrame& w) {
     WinPostMsg(w.client, UM_REFRESHWATCH, nullptr, nullptr);
 }
 
-void showSource(VellUi& ui, VellFrame&) {
-    bringUp(ui.source);
-}
-void showConsole(VellUi& ui, VellFrame&) {
-    bringUp(ui.console);
-}
-
 const Command kCommands[] = {
     {IDM_WAT_ADD, addVariable},
     {IDM_WAT_DELETE, deleteVariable},

@@ -106,6 +106,16 @@ void savePosition(VellUi& ui, VellFrame& window) {
     saveFramePlacement(window.frame, settingsOf(ui, window));
 }
 
+void showSource(VellUi& ui, VellFrame&) {
+    bringUp(ui.source);
+}
+void showWatch(VellUi& ui, VellFrame&) {
+    bringUp(ui.watch);
+}
+void showConsole(VellUi& ui, VellFrame&) {
+    bringUp(ui.console);
+}
+
 std::string askWatchName(HWND owner) {
     char buffer[256] = {};
     if (WinDlgBox(HWND_DESKTOP, owner, entryDlgProc, 0, DLG_ADDWATCH, buffer) != DID_OK) return "";

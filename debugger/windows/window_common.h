@@ -45,6 +45,9 @@ void productInformation(VellUi&, VellFrame& window);
 void colours(VellUi& ui, VellFrame& window);
 void font(VellUi& ui, VellFrame& window);
 void savePosition(VellUi& ui, VellFrame& window);
+void showSource(VellUi& ui, VellFrame&);
+void showWatch(VellUi& ui, VellFrame&);
+void showConsole(VellUi& ui, VellFrame&);
 
 /// Loads the "Console Input" dialog over owner, replying into buffer (256 bytes).
 HWND loadConsoleInput(HWND owner, char* buffer);

@@ -498,27 +498,33 @@ APIRET RexxVariablePool(PSHVBLOCK request) {
     return APIRET(rc);
 }
 
-APIRET RexxSetTrace(PID pid, TID tid) {
+namespace {
+
+// Calls fn on the run of thread tid of this process, under the registry's lock.
+template <typename F>
+APIRET withRun(PID pid, TID tid, F fn) {
     if (pid != PID(getpid())) return RXARI_NOT_FOUND;
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.runs.find(pid_t(tid));
     if (it == r.runs.end()) return RXARI_NOT_FOUND;
-    it->second->traceRequested = true;
+    fn(*it->second);
     return RXARI_OK;
 }
 
+}  // namespace
+
+APIRET RexxSetTrace(PID pid, TID tid) {
+    return withRun(pid, tid, [](Run& run) { run.traceRequested = true; });
+}
+
 APIRET RexxSetHalt(PID pid, TID tid) {
-    if (pid != PID(getpid())) return RXARI_NOT_FOUND;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.runs.find(pid_t(tid));
-    if (it == r.runs.end()) return RXARI_NOT_FOUND;
-    if (pid_t(tid) == linuxTid())
-        saa::RexxSetHalt(saa::LONG(pid), saa::LONG(tid));
-    else
-        it->second->haltRequested = true;
-    return RXARI_OK;
+    return withRun(pid, tid, [&](Run& run) {
+        if (pid_t(tid) == linuxTid())
+            saa::RexxSetHalt(saa::LONG(pid), saa::LONG(tid));
+        else
+            run.haltRequested = true;
+    });
 }
 
 TID RexxThreadId() {
