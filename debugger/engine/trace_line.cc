@@ -53,6 +53,7 @@ LONG errorLine(std::string_view text) {
     LONG n = 0;
     bool digits = false;
     for (size_t i = at + 7; i < text.size() && isDigit(text[i]); ++i) {
+        if (n > 99999999) return 0;  // no line of a macro
         n = n * 10 + (text[i] - '0');
         digits = true;
     }
