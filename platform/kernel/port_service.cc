@@ -149,7 +149,9 @@ void Service::OnPeer(const PeerPtr& p, uint32_t events) {
     if (events & EPOLLOUT) Flush(p);
     if (p->gone) return;
     if (events & (EPOLLHUP | EPOLLERR)) {
-        ReadPeer(p, true);  // what it sent before it went is still delivered
+        // What a monitor or the current writer sent before it went is still
+        // delivered; a waiting writer's job never started.
+        if (p->role != Peer::Role::Writer || Current() == p) ReadPeer(p, true);
         Drop(p);
         return;
     }

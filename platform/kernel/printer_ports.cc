@@ -28,6 +28,7 @@
 #include "platform/kernel/port_protocol.h"
 #include "platform/kernel/printer_port_internal.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/spawn_attributes.h"
 
 extern char** environ;
 
@@ -91,9 +92,12 @@ bool StartService(int port) {
     const std::string name = PrinterPortName(port);
     const char* argv[] = {program.c_str(), name.c_str(), nullptr};
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) !=
-        0)
-        return false;
+    posix_spawnattr_t attr;
+    InitSpawnAttributes(attr);  // nothing of the caller's signal state carries over
+    const int rc =
+        posix_spawn(&child, program.c_str(), nullptr, &attr, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return false;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -217,8 +221,6 @@ USHORT NextPiece(Monitor& m, PBYTE record, USHORT room) {
 
 // ---- writers (DosOpen of a port) ----
 
-constexpr size_t kWriterData = MON_RECORD_MAX - MON_HEADER_SIZE;
-
 struct Writer {
     std::mutex lock;           // one call at a time; guards the fields below
     APIRET status = NO_ERROR;  // the device's failure, once reported
@@ -286,8 +288,10 @@ APIRET DosMonReg(HMONITOR monitor, PBYTE inBuffer, PBYTE outBuffer, USHORT posit
         if (it == gMonitors.end()) return ERROR_MON_INVALID_HANDLE;
         m = it->second;
     }
-    if (inBuffer == nullptr || outBuffer == nullptr || position > MONITOR_END || m->registered)
-        return ERROR_MON_INVALID_PARMS;
+    if (inBuffer == nullptr || outBuffer == nullptr || inBuffer == outBuffer ||
+        position > MONITOR_END || m->registered || MonitorByBuffer(inBuffer, true) ||
+        MonitorByBuffer(outBuffer, false))
+        return ERROR_MON_INVALID_PARMS;  // each registration has buffers of its own
     if (LengthWord(inBuffer) < MON_BUFFER_MIN || LengthWord(outBuffer) < MON_BUFFER_MIN)
         return ERROR_MON_BUFFER_TOO_SMALL;
     std::string body;

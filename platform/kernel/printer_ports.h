@@ -70,8 +70,9 @@ APIRET DosMonOpen(PCSZ device, PHMONITOR monitor);
 
 /// Registers the monitor with its input and output buffers, whose first
 /// 16-bit word (little-endian) holds the buffer's length. ERROR_MON_INVALID_HANDLE
-/// for an unknown handle, ERROR_MON_INVALID_PARMS for null buffers, a position
-/// above MONITOR_END or a second registration, ERROR_MON_BUFFER_TOO_SMALL for a
+/// for an unknown handle, ERROR_MON_INVALID_PARMS for null buffers, buffers
+/// another registration uses, a position above MONITOR_END or a second
+/// registration, ERROR_MON_BUFFER_TOO_SMALL for a
 /// length under MON_BUFFER_MIN, ERROR_NOT_ENOUGH_MEMORY when the port has
 /// MON_CHAIN_MAX monitors already.
 APIRET DosMonReg(HMONITOR monitor, PBYTE inBuffer, PBYTE outBuffer, USHORT position, USHORT index);

@@ -243,6 +243,19 @@ TEST_F(PrinterPorts, AKilledWriterEndsItsJobAndTheNextWriterGoesOn) {
     EXPECT_EQ(Read(device()), std::string(3246, 'h') + "after");
 }
 
+TEST_F(PrinterPorts, AWriterKilledWhileWaitingForItsTurnLeavesNothingBehind) {
+    Child first({"hold-write", "LPT1"});  // its job stays open
+    ASSERT_EQ(first.Line(), "ready");
+    Child waiting({"write", "LPT1", "t", "WAITING", "100"});
+    std::this_thread::sleep_for(100ms);  // its job is in its socket, behind the first
+    waiting.KillHard();
+    first.KillHard();
+    EXPECT_EQ(Job("next", "after"), "0 0");
+    const std::string out = Read(device());
+    EXPECT_EQ(out.find("WAITING"), std::string::npos) << "the waiting job came out";
+    EXPECT_TRUE(out == std::string(3246, 'h') + "after") << out.size() << " bytes";
+}
+
 TEST_F(PrinterPorts, ProgramDevicesTakeTheJobOnStandardInputAndReportTheirFailure) {
     const std::string out = dir_ + "/lp.out";
     SetDevice("exec:cat >> '" + out + "'");
@@ -285,6 +298,10 @@ TEST_F(PrinterPorts, BadCallsGiveTheMonitorStatusCodes) {
     EXPECT_EQ(DosMonRead(in, 1, rec, &len), ERROR_MON_INVALID_HANDLE);  // not registered yet
     ASSERT_EQ(DosMonReg(mon, in, out, MONITOR_END, 1), NO_ERROR);
     EXPECT_EQ(DosMonReg(mon, in, out, MONITOR_END, 1), ERROR_MON_INVALID_PARMS);
+    HMONITOR other = 0;
+    ASSERT_EQ(DosMonOpen("LPT1", &other), NO_ERROR);
+    EXPECT_EQ(DosMonReg(other, in, small, MONITOR_END, 1), ERROR_MON_INVALID_PARMS);  // in use
+    EXPECT_EQ(DosMonClose(other), NO_ERROR);
     EXPECT_EQ(DosMonRead(in, 1, rec, &len), ERROR_MON_BUFFER_EMPTY);
     EXPECT_EQ(DosMonWrite(out, rec, 3), ERROR_MON_INVALID_PARMS);
     EXPECT_EQ(DosMonWrite(out, rec, 3251), ERROR_MON_DATA_TOO_LARGE);
