@@ -33,7 +33,7 @@ const HELPTABLE kHelpTable[] = {
     {0, nullptr, 0},
 };
 
-// Posted from the monitor thread; the window thread owns the boxes.
+// The client, to which the other threads post (0 while there is none).
 std::atomic<HWND> gPostTo{0};
 
 void MonitorThread(ULONG_PTR app) {
