@@ -150,6 +150,7 @@ bool TransferRows(HPS ps, const Descriptor& d, ULONG cx, ULONG cy, const BYTE* i
 
 std::size_t DecodeLzw(FileReader& in, int minimumCodeSize, BYTE* out, std::size_t capacity,
                       LzwEntry* table) {
+    static_assert(kLzwSlack == 16, "the short copy moves 16 bytes");
     const int clear = 1 << minimumCodeSize, end = clear + 1;
     int width = minimumCodeSize + 1, next = clear + 2;
     bool havePrevious = false;
@@ -180,12 +181,21 @@ std::size_t DecodeLzw(FileReader& in, int minimumCodeSize, BYTE* out, std::size_
         } else {
             const LzwEntry e = table[code];
             length = e.length;
-            const std::size_t n = std::min(length, capacity - at);
-            if (e.offset + n <= at) {
-                std::memcpy(out + at, out + e.offset, n);
-            } else {  // the string just defined: it ends with its own first pel
-                for (std::size_t i = 0; i < n; ++i) out[at + i] = out[e.offset + i];
+            // The pels before at are final; the string just defined (code ==
+            // next - 1) reaches at itself: it is the previous string, then
+            // that string's first pel.
+            const bool defining = e.offset + length > at;
+            const std::size_t copy = defining ? length - 1 : length;
+            if (copy <= kLzwSlack) {  // short strings (nearly all): two fixed loads and stores
+                std::uint64_t a, b;
+                std::memcpy(&a, out + e.offset, 8);
+                std::memcpy(&b, out + e.offset + 8, 8);
+                std::memcpy(out + at, &a, 8);
+                std::memcpy(out + at + 8, &b, 8);
+            } else {
+                std::memcpy(out + at, out + e.offset, std::min(copy, capacity - at));
             }
+            if (defining && at + copy < capacity) out[at + copy] = out[e.offset];
         }
         previousAt = at;
         previousLength = length;
@@ -249,7 +259,7 @@ HBITMAP LoadGif(HAB hab, FileReader& in, HPOOL pool) {
     const std::size_t pels = std::size_t{d.width} * d.height;
     if (minimumCodeSize > 0 && pels > 0) {
         auto* table = static_cast<LzwEntry*>(PoolAlloc(pool, sizeof(LzwEntry) * kLzwEntries));
-        std::unique_ptr<BYTE[]> indices(new (std::nothrow) BYTE[pels]);
+        std::unique_ptr<BYTE[]> indices(new (std::nothrow) BYTE[pels + kLzwSlack]);
         ok = table != nullptr && indices != nullptr;
         if (ok) {
             const std::size_t decoded = DecodeLzw(in, minimumCodeSize, indices.get(), pels, table);

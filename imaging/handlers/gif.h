@@ -15,11 +15,13 @@ struct LzwEntry {
     std::uint16_t length;
 };
 constexpr std::size_t kLzwEntries = 4096;
+/// Bytes out must hold beyond capacity: short strings are copied 16 bytes at a time.
+constexpr std::size_t kLzwSlack = 16;
 
 /// Decodes the LZW data sub-blocks of one image (in positioned at the first
-/// sub-block's length byte) into at most capacity colour indices; the count
-/// decoded. Decoding ends at the end code, at the end of the data or of the
-/// file, at an impossible code, or when capacity is reached.
+/// sub-block's length byte) into at most capacity colour indices (out holds
+/// capacity + kLzwSlack bytes); the count decoded. Decoding ends at the end code, at the end of the
+/// data or of the file, at an impossible code, or when capacity is reached.
 std::size_t DecodeLzw(FileReader& in, int minimumCodeSize, BYTE* out, std::size_t capacity,
                       LzwEntry* table);
 

@@ -250,8 +250,8 @@ TEST(Lzw, Decoding) {
         SCOPED_TRACE(c.name);
         const std::string data = LzwData(2, c.codes, 255);
         FileReader in(reinterpret_cast<const BYTE*>(data.data()), data.size());
-        std::vector<BYTE> out(c.capacity);
-        out.resize(DecodeLzw(in, 2, out.data(), out.size(), table.data()));
+        std::vector<BYTE> out(c.capacity + kLzwSlack);
+        out.resize(DecodeLzw(in, 2, out.data(), c.capacity, table.data()));
         EXPECT_EQ(out, c.pels);
     }
 }
