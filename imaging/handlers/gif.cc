@@ -246,15 +246,13 @@ HBITMAP LoadGif(HAB hab, FileReader& in, HPOOL pool) {
 
     const ULONG cx = std::max(screenX, d.left + d.width), cy = std::max(screenY, d.top + d.height);
     if (!LoadSizeAllowed(cx, cy)) return NULLHANDLE;
+    OwnedBitmap bitmap;  // declared before the space: deleted after it let go of it
     MemorySpace space;
     if (space.open(hab, static_cast<LONG>(cx), static_cast<LONG>(cy)) != MemorySpace::OK)
         return NULLHANDLE;
     BITMAPINFOHEADER2 bitmapHeader = PxlBitmapHeader(cx, cy, 24);
-    OwnedBitmap bitmap(GpiCreateBitmap(space.ps(), &bitmapHeader, 0, nullptr, nullptr));
-    if (bitmap.get() == NULLHANDLE || !space.select(bitmap.get())) {
-        space.select(NULLHANDLE);
-        return NULLHANDLE;
-    }
+    bitmap.reset(GpiCreateBitmap(space.ps(), &bitmapHeader, 0, nullptr, nullptr));
+    if (bitmap.get() == NULLHANDLE || !space.select(bitmap.get())) return NULLHANDLE;
     bool ok = true;
     const std::size_t pels = std::size_t{d.width} * d.height;
     if (minimumCodeSize > 0 && pels > 0) {

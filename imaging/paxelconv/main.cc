@@ -2,7 +2,8 @@
 // format handler libraries installed for it. The input's format is found
 // by recognition; the output's is named with --format or found from the
 // output's extension (the first format that saves files with it). The
-// saving format's properties are those stored in the profile.
+// saving format's properties are those stored in the profile, or those
+// chosen in its dialog (--properties).
 //   exit 0 done, 1 failure (the library's error text is printed), 2 usage
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,6 @@
 #include "imaging/shared/binding.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
-#include "platform/kernel/files.h"
 #include "platform/window/window.h"
 
 namespace {
