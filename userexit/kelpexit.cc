@@ -3,7 +3,8 @@
 // The processor is the program named by COMSPEC (a platform or host path),
 // started with "/c" and the whole line as its second argument. When COMSPEC is
 // unset, or its program is missing or may not be run, the fallback is our own
-// command processor "cmdproc" in the directory this library was loaded from.
+// command processor "cmdproc" in the directory this library was loaded from,
+// else, installed (PREFIX/lib/tessaro), in PREFIX/bin.
 #include "userexit/kelpexit.h"
 
 #include <dlfcn.h>
@@ -43,8 +44,11 @@ void RunThroughProcessor(const std::string& line) {
             if (!MissingOrDenied(result.error)) return;
         }
     }
-    std::string fallback = LibraryDirectory() + "/" + kFallbackProcessor;
-    kelp::SpawnAndWait(fallback, {fallback, "/c", line});
+    const std::string here = LibraryDirectory();
+    for (const std::string& dir : {here, here + "/../../bin"}) {
+        std::string fallback = dir + "/" + kFallbackProcessor;
+        if (!MissingOrDenied(kelp::SpawnAndWait(fallback, {fallback, "/c", line}).error)) return;
+    }
 }
 
 }  // namespace

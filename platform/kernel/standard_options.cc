@@ -1,0 +1,25 @@
+#include "platform/kernel/standard_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef TESSARO_VERSION
+#error "the build defines TESSARO_VERSION"
+#endif
+
+namespace tessaro::kernel {
+
+int answerStandardOptions(int argc, const char* const* argv, const char* program,
+                          const char* usage) {
+    if (argc < 2) return -1;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s (Tessaro utilities) %s\n", program, TESSARO_VERSION);
+    } else {
+        return -1;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace tessaro::kernel
