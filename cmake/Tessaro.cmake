@@ -16,6 +16,11 @@ find_program(TESSARO_MAN man)
 find_program(TESSARO_GZIP gzip REQUIRED)
 find_program(TESSARO_DESKTOP_FILE_VALIDATE desktop-file-validate)
 
+# The thread-sanitizer build (preset tsan) registers only the tests marked
+# THREADS and builds them through the target threaded_tests.
+option(TESSARO_THREADED_ONLY "Register only the tests of code shared between threads" OFF)
+add_custom_target(threaded_tests)
+
 # tessaro_library(NAME [SHARED] SOURCES... [LIBS libs...])
 # A library whose headers are included as "folder/file.h" from the repository root.
 # Shared libraries are installed by tessaro_install_libraries().
@@ -48,6 +53,9 @@ function(tessaro_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${TESSARO_INSTALL_BINDIR})
   if(ARG_MANUAL)
     tessaro_manual(${ARG_MANUAL})
+  endif()
+  if(TESSARO_THREADED_ONLY)
+    return()
   endif()
   # --help and --version answer on standard output before any window opens:
   # without a display a window program that opened one would fail.
@@ -82,7 +90,7 @@ function(tessaro_manual)
       VERBATIM)
     add_custom_target(man_${file} ALL DEPENDS ${packed})
     install(FILES ${packed} DESTINATION ${TESSARO_INSTALL_MANDIR}/man${section})
-    if(TESSARO_MAN)
+    if(TESSARO_MAN AND NOT TESSARO_THREADED_ONLY)
       add_test(NAME man.${file} COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-manual ${source})
     endif()
   endforeach()
@@ -120,7 +128,7 @@ function(tessaro_desktop_entry program)
   install(FILES ${entry} DESTINATION share/applications)
   install(FILES ${icon} DESTINATION share/icons/hicolor/scalable/apps RENAME ${program}.svg)
   set_property(GLOBAL APPEND PROPERTY TESSARO_WINDOW_PROGRAMS ${program})
-  if(TESSARO_DESKTOP_FILE_VALIDATE)
+  if(TESSARO_DESKTOP_FILE_VALIDATE AND NOT TESSARO_THREADED_ONLY)
     add_test(NAME desktop.${program} COMMAND ${TESSARO_DESKTOP_FILE_VALIDATE} ${entry})
     set_tests_properties(desktop.${program} PROPERTIES FAIL_REGULAR_EXPRESSION "error|warning")
   endif()
@@ -134,12 +142,15 @@ function(tessaro_help_file file)
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name} DESTINATION ${TESSARO_INSTALL_DATADIR})
 endfunction()
 
-# tessaro_test(NAME SOURCES... [LIBS libs...] [ENV VAR=VALUE...])
-# One GoogleTest executable, its cases registered with CTest.
-# Every case runs with the Qt offscreen platform and a private runtime directory
-# for named objects, so cases may run in parallel.
+# tessaro_test(NAME [THREADS] SOURCES... [LIBS libs...] [ENV VAR=VALUE...])
+# One GoogleTest executable, its cases registered with CTest one by one, and
+# the whole executable once more as NAME.whole (label "whole"), so cases that
+# pass alone but not after each other show. Every case runs with the Qt
+# offscreen platform and a private runtime directory for named objects, so
+# cases may run in parallel. THREADS: the code under test is shared between
+# threads, and the thread-sanitizer build runs these cases.
 function(tessaro_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
@@ -150,10 +161,19 @@ function(tessaro_test name)
   if(ARG_ENV)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${ARG_ENV})
   endif()
+  if(TESSARO_THREADED_ONLY)
+    if(NOT ARG_THREADS)
+      return()
+    endif()
+    add_dependencies(threaded_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS whole)
 endfunction()
 
 # Writes programs.txt (the list ./run shows) and window-programs.txt (those with
