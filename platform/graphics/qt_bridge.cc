@@ -2,6 +2,7 @@
 #include "platform/graphics/qt_bridge.h"
 
 #include "platform/graphics/engine.h"
+#include "platform/graphics/qt_post.h"
 
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -172,6 +173,7 @@ void GpiInvalidateWidgetDC(HDC hdc) {
     if (hook) {
         hook();
     } else if (widget) {
+        gfx::markQtPost();
         QMetaObject::invokeMethod(
             widget.data(),
             [widget] {
