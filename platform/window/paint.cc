@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "platform/graphics/qt_bridge.h"
+#include "platform/graphics/qt_post.h"
 #include "platform/window/internal.h"
 #include "platform/window/widgets.h"
 
@@ -182,9 +183,10 @@ HDC WinOpenWindowDC(HWND hwnd) {
     QPointer<QWidget> widget = w->widget;
     // Called from any thread: the repaint request travels to the window's thread.
     GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
-        if (widget)
-            QMetaObject::invokeMethod(
-                widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
+        if (!widget) return;
+        gfx::markQtPost();
+        QMetaObject::invokeMethod(
+            widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
     });
     return w->hdc;
 }

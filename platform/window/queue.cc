@@ -17,6 +17,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/graphics/qt_post.h"
 #include "platform/graphics/spooler.h"
 #include "platform/window/internal.h"
 
@@ -52,6 +53,7 @@ void wake(ThreadQueue& q) {  // q.m held
     q.cv.notify_all();
     if (q.pump != nullptr && !q.wakePending) {
         q.wakePending = true;
+        gfx::markQtPost();
         QCoreApplication::postEvent(q.pump, new QEvent(kWakeEvent));
     }
 }
@@ -156,6 +158,7 @@ class Application : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* e) override {
+        gfx::markQtDelivery();  // e may come from another thread's post
         if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
         bool offered = false;
         bool* outer = std::exchange(gKeyOffered, &offered);
