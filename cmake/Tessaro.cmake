@@ -147,8 +147,10 @@ endfunction()
 # the whole executable once more as NAME.whole (label "whole"), so cases that
 # pass alone but not after each other show. Every case runs with the Qt
 # offscreen platform and a private runtime directory for named objects, so
-# cases may run in parallel. THREADS: the code under test is shared between
-# threads, and the thread-sanitizer build runs these cases.
+# cases may run in parallel. A case that runs a minute (the slowest take a few
+# seconds, also under the sanitizers) fails as timed out; tests bound their
+# own waits more tightly where they can. THREADS: the code under test is
+# shared between threads, and the thread-sanitizer build runs these cases.
 function(tessaro_test name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -170,10 +172,10 @@ function(tessaro_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 60)
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES
-    ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS whole)
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120 LABELS whole)
 endfunction()
 
 # Writes programs.txt (the list ./run shows) and window-programs.txt (those with

@@ -2,9 +2,11 @@
 // engine and interpreter behind them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
-#include <cstring>
 #include "debugger/engine/engine.h"
 #include "debugger/engine/macro_file.h"
 #include "debugger/windows/vell_windows.h"
@@ -19,6 +21,7 @@
 #include "platform/window/window.h"
 
 #include <unistd.h>
+
 #include <cstdio>
 
 // Fontconfig keeps its caches for the life of the process (leak checker builds).
@@ -30,13 +33,13 @@ namespace {
 
 HAB hab() {
     static HAB h = [] {
-        // A profile of the test's own, with one stored colour.
-        static std::string profile = "/tmp/vell_window_tests_" + std::to_string(getpid()) + ".ini";
-        std::remove(profile.c_str());
-        std::atexit([] {
-            std::remove(profile.c_str());
-            std::remove((profile + ".lock").c_str());
-        });
+        // A profile of the test's own, in a folder of its own, with one stored colour.
+        static std::string folder = [] {
+            std::string name = (std::filesystem::temp_directory_path() / "vell-windows-XXXXXX");
+            return std::string(mkdtemp(name.data()));
+        }();
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        const std::string profile = folder + "/user.ini";
         setenv("TESSARO_USER_PROFILE", profile.c_str(), 1);
         const unsigned char blue[4] = {1, 0, 0, 0};
         PrfWriteProfileData(HINI_USERPROFILE, "VellDebug", "SourceClrStaBack", blue, 4);
@@ -67,9 +70,19 @@ class Windows : public ::testing::Test {
         session.windows = nullptr;
         destroyVellWindows(ui);
     }
-    // Runs window events until the session's status is s.
+    // Runs window events until done() holds; fails the test after 10 seconds.
+    template <typename F>
+    void pumpUntil(F done, const char* what) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                FAIL() << "not within 10 s: " << what;
+            }
+            pump();
+        }
+    }
     void pumpUntil(SessionStatus s) {
-        while (session.status != s) pump();
+        pumpUntil([&] { return session.status == s; }, statusText(s));
     }
     // Dispatches posted messages, then runs pending window events.
     void pump() {
@@ -121,9 +134,12 @@ TEST_F(Windows, StatusStripFollowsTheRun) {
     EXPECT_EQ(view(ui.sourceView)->lineOfPosition(-1), 2);  // the current line is shown
     WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_RUN_GO), nullptr);
     // Running and the next pause may arrive in one batch: wait for the line.
-    while (
-        !(session.status == SessionStatus::Paused && view(ui.sourceView)->lineOfPosition(-1) == 4))
-        pump();
+    pumpUntil(
+        [&] {
+            return session.status == SessionStatus::Paused &&
+                   view(ui.sourceView)->lineOfPosition(-1) == 4;
+        },
+        "paused on line 4");
     EXPECT_STREQ(statusText(SessionStatus::Running), "Status: Running macro");
     WinSendMsg(ui.sourceClient, WM_COMMAND, MPFROMSHORT(IDM_RUN_GO), nullptr);
     pumpUntil(SessionStatus::Ended);

@@ -3,6 +3,7 @@
 // and every test checks that nothing is left behind: no file in the runtime
 // directory or /dev/shm, no socket of the namespace.
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,7 +34,24 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+// How long a test waits for a child or a condition before it fails: far more
+// than any of them takes, far less than CTest's time-out.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// Polls done() every millisecond until it holds; false after kPatience.
+template <typename F>
+bool WaitUntil(F done) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
 // A child process running the helper, its standard output read line by line.
+// Every wait on it is bounded: a child that hangs fails the test with a message.
 class Child {
   public:
     explicit Child(std::vector<std::string> args) {
@@ -49,26 +68,52 @@ class Child {
         EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
-        out_ = fdopen(fds[0], "r");
+        out_ = fds[0];
     }
     ~Child() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             Wait();
         }
-        if (out_ != nullptr) fclose(out_);
+        if (out_ >= 0) close(out_);
     }
+    // The child's next line; "(eof)" when it closed its output, "(timeout)"
+    // (and a failure) when no line came within kPatience.
     std::string Line() {
-        char buf[65536];
-        if (fgets(buf, sizeof buf, out_) == nullptr) return "(eof)";
-        std::string s = buf;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
+        const auto deadline = Clock::now() + kPatience;
+        for (;;) {
+            if (std::size_t end = buffered_.find('\n'); end != std::string::npos) {
+                std::string line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd p{out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                ADD_FAILURE() << "no line from child " << pid_ << " within " << kPatience.count()
+                              << " s";
+                return "(timeout)";
+            }
+            char buf[4096];
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) return "(eof)";
+            buffered_.append(buf, static_cast<std::size_t>(n));
+        }
     }
+    // The child's exit code; -1 when a signal ended it; -2 (and a failure,
+    // the child killed) when it did not end within kPatience.
     int Wait() {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) != 0; });
+        if (!ended) {
+            ADD_FAILURE() << "child " << pid_ << " did not end within " << kPatience.count()
+                          << " s";
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
         pid_ = -1;
+        if (!ended) return -2;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void KillHard() {
@@ -79,7 +124,8 @@ class Child {
 
   private:
     pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+    int out_ = -1;
+    std::string buffered_;
 };
 
 std::set<std::string> DirEntries(const std::string& path) {
@@ -241,10 +287,10 @@ TEST_F(NamedObjects, BurstWaitsForAPausedReaderAndArrivesWhole) {
             tags[writers.back()->pid()] = tag;
         }
         ULONG count = 0;
-        while (count < r.heldWhilePaused) {
-            ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
-            usleep(1000);
-        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return DosQueryQueue(q, &count) != NO_ERROR || count >= r.heldWhilePaused;
+        })) << "the queue holds "
+            << count << " elements, not " << r.heldWhilePaused;
         size_t fdsMost = OpenDescriptors(), rssMost = ResidentKiB();
         std::map<std::string, int> next;
         const int total = 4 * r.perWriter;
@@ -347,7 +393,9 @@ TEST_F(NamedObjects, WritesFailOnceTheOwnerHasClosedOrGone) {
                       },
                       0, 0, 65536),
                   NO_ERROR);
-        while (written < 4) usleep(1000);  // the ring holds about four: the next ones wait
+        // The ring holds about four: the next ones wait.
+        ASSERT_TRUE(WaitUntil([] { return written >= 4 || failed != NO_ERROR; }))
+            << written << " elements written";
         owner.KillHard();
         ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
         EXPECT_EQ(failed.load(), ERROR_QUE_INVALID_HANDLE);
