@@ -45,20 +45,19 @@ Qt::CursorShape shapeOf(HPOINTER id) {
 
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
     if (pptl == nullptr) return FALSE;
-    QPoint p = QCursor::pos();
-    *pptl = POINTL{p.x(), screenHeight() - 1 - p.y()};
+    *pptl = toPlatformScreen(QCursor::pos());
     return TRUE;
 }
 
 BOOL WinSetPointerPos(HWND, LONG x, LONG y) {
-    QCursor::setPos(x, screenHeight() - 1 - y);
+    QCursor::setPos(toQtScreen(POINTL{x, y}));
     return TRUE;
 }
 
 HWND WinWindowFromPoint(HWND hwndParent, const POINTL* pptl, BOOL fChildren) {
     if (pptl == nullptr) return 0;
     POINTL screen = hwndParent == HWND_DESKTOP ? *pptl : toScreen(hwndParent, *pptl);
-    QPoint g(screen.x, screenHeight() - 1 - screen.y);
+    QPoint g = toQtScreen(screen);
     QWidget* top = QApplication::topLevelAt(g);
     if (top == nullptr) return hwndParent == HWND_DESKTOP ? HWND_DESKTOP : 0;
     QWidget* hit = top->childAt(top->mapFromGlobal(g));
@@ -140,7 +139,7 @@ HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG heig
         }
     }
     HPOINTER h = gNextPointer++;
-    ownPointers()[h] = QCursor(QPixmap::fromImage(image), xHot, height - 1 - yHot);
+    ownPointers()[h] = QCursor(QPixmap::fromImage(image), xHot, flipRow(height, yHot));
     return h;
 }
 
