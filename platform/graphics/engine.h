@@ -194,8 +194,6 @@ QPoint toQt(const PresentationSpace& ps, const POINTL& p);
 // The part of the device segment a-b within kPelLimit (false: none), so that a
 // line to a far point keeps its direction.
 bool clipToPelLimit(QPointF& a, QPointF& b);
-// Sums of world coordinates held at the ends of LONG.
-LONG addClamped(LONG a, LONG b);
 bool matrixIsIdentity(const MATRIXLF& m);
 MATRIXLF identityMatrix();
 

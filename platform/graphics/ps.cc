@@ -27,10 +27,28 @@ double fx(FIXED f) {
     return static_cast<double>(f) / 65536.0;
 }
 
-// The LONG nearest to v, held at the ends of LONG.
-LONG roundClamped(double v) {
-    return static_cast<LONG>(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
+// The text position after a string, held at the ends of LONG.
+LONG addClamped(LONG a, LONG b) {
+    const std::int64_t sum = std::int64_t(a) + b;
+    return static_cast<LONG>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
+
+// Rounds results to LONG and remembers whether one did not fit: the call then
+// fails rather than hand back a wrapped or clipped number.
+class Rounder {
+  public:
+    LONG operator()(double v) {
+        if (!(v > INT32_MIN - 0.5 && v < INT32_MAX + 0.5)) {
+            fits_ = false;
+            return 0;
+        }
+        return static_cast<LONG>(std::lround(v));
+    }
+    bool fits() const { return fits_; }
+
+  private:
+    bool fits_ = true;
+};
 
 QColor qcolor(QRgb c) {
     return QColor::fromRgb(c | 0xFF000000u);
@@ -182,11 +200,6 @@ bool clipToPelLimit(QPointF& a, QPointF& b) {
     a = start + t0 * (b - start);
     b = start + t1 * (b - start);
     return true;
-}
-
-LONG addClamped(LONG a, LONG b) {
-    const std::int64_t sum = std::int64_t(a) + b;
-    return static_cast<LONG>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 void accumulate(PresentationSpace& ps, const POINTL& a, const POINTL& b) {
@@ -636,32 +649,33 @@ BOOL GpiSetDefaultViewMatrix(HPS hps, LONG count, const MATRIXLF* matrix, LONG o
         if (count < 0 || count > 9 || (count > 0 && !matrix)) return FALSE;
         MATRIXLF m = identityMatrix();
         if (count > 0) std::memcpy(&m, matrix, sizeof(LONG) * static_cast<size_t>(count));
-        auto mul = [](const MATRIXLF& a, const MATRIXLF& b) {  // a then b
+        Rounder round;
+        auto mul = [&round](const MATRIXLF& a, const MATRIXLF& b) {  // a then b
             MATRIXLF r = identityMatrix();
             const double a11 = fx(a.fxM11), a12 = fx(a.fxM12), a21 = fx(a.fxM21), a22 = fx(a.fxM22);
             const double b11 = fx(b.fxM11), b12 = fx(b.fxM12), b21 = fx(b.fxM21), b22 = fx(b.fxM22);
-            auto tofx = [](double v) { return static_cast<FIXED>(roundClamped(v * 65536.0)); };
-            r.fxM11 = tofx(a11 * b11 + a12 * b21);
-            r.fxM12 = tofx(a11 * b12 + a12 * b22);
-            r.fxM21 = tofx(a21 * b11 + a22 * b21);
-            r.fxM22 = tofx(a21 * b12 + a22 * b22);
-            r.lM31 = roundClamped(a.lM31 * b11 + a.lM32 * b21 + b.lM31);
-            r.lM32 = roundClamped(a.lM31 * b12 + a.lM32 * b22 + b.lM32);
+            r.fxM11 = round((a11 * b11 + a12 * b21) * 65536.0);
+            r.fxM12 = round((a11 * b12 + a12 * b22) * 65536.0);
+            r.fxM21 = round((a21 * b11 + a22 * b21) * 65536.0);
+            r.fxM22 = round((a21 * b12 + a22 * b22) * 65536.0);
+            r.lM31 = round(a.lM31 * b11 + a.lM32 * b21 + b.lM31);
+            r.lM32 = round(a.lM31 * b12 + a.lM32 * b22 + b.lM32);
             return r;
         };
         switch (options) {
             case TRANSFORM_REPLACE:
-                ps.matrix = m;
                 break;
             case TRANSFORM_ADD:
-                ps.matrix = mul(ps.matrix, m);
+                m = mul(ps.matrix, m);
                 break;
             case TRANSFORM_PREEMPT:
-                ps.matrix = mul(m, ps.matrix);
+                m = mul(m, ps.matrix);
                 break;
             default:
                 return FALSE;
         }
+        if (!round.fits()) return FALSE;
+        ps.matrix = m;
         return TRUE;
     });
 }
@@ -677,41 +691,45 @@ BOOL GpiQueryDefaultViewMatrix(HPS hps, LONG count, PMATRIXLF matrix) {
 BOOL GpiScale(HPS, PMATRIXLF matrix, LONG options, const FIXED* scale, const POINTL* centre) {
     if (!matrix || !scale || !centre) return FALSE;
     // Scale about centre: translate(-c) * scale * translate(c).
+    Rounder round;
     MATRIXLF s = identityMatrix();
     s.fxM11 = scale[0];
     s.fxM22 = scale[1];
-    s.lM31 = roundClamped(centre->x - centre->x * fx(scale[0]));
-    s.lM32 = roundClamped(centre->y - centre->y * fx(scale[1]));
-    if (options == TRANSFORM_REPLACE) {
-        *matrix = s;
-        return TRUE;
+    s.lM31 = round(centre->x - centre->x * fx(scale[0]));
+    s.lM32 = round(centre->y - centre->y * fx(scale[1]));
+    MATRIXLF r = s;
+    if (options != TRANSFORM_REPLACE) {
+        const MATRIXLF a = options == TRANSFORM_ADD ? *matrix : s;
+        const MATRIXLF b = options == TRANSFORM_ADD ? s : *matrix;
+        r = identityMatrix();
+        r.fxM11 = round(fx(a.fxM11) * fx(b.fxM11) * 65536.0);
+        r.fxM22 = round(fx(a.fxM22) * fx(b.fxM22) * 65536.0);
+        r.lM31 = round(a.lM31 * fx(b.fxM11) + b.lM31);
+        r.lM32 = round(a.lM32 * fx(b.fxM22) + b.lM32);
     }
-    const MATRIXLF a = options == TRANSFORM_ADD ? *matrix : s;
-    const MATRIXLF b = options == TRANSFORM_ADD ? s : *matrix;
-    MATRIXLF r = identityMatrix();
-    r.fxM11 = roundClamped(fx(a.fxM11) * fx(b.fxM11) * 65536.0);
-    r.fxM22 = roundClamped(fx(a.fxM22) * fx(b.fxM22) * 65536.0);
-    r.lM31 = roundClamped(a.lM31 * fx(b.fxM11) + b.lM31);
-    r.lM32 = roundClamped(a.lM32 * fx(b.fxM22) + b.lM32);
+    if (!round.fits()) return FALSE;
     *matrix = r;
     return TRUE;
 }
 
 BOOL GpiTranslate(HPS, PMATRIXLF matrix, LONG options, const POINTL* translation) {
     if (!matrix || !translation) return FALSE;
+    Rounder round;
+    MATRIXLF r = *matrix;
+    const double x = translation->x, y = translation->y;
     if (options == TRANSFORM_REPLACE) {
-        *matrix = identityMatrix();
-        matrix->lM31 = translation->x;
-        matrix->lM32 = translation->y;
+        r = identityMatrix();
+        r.lM31 = translation->x;
+        r.lM32 = translation->y;
     } else if (options == TRANSFORM_ADD) {
-        matrix->lM31 = addClamped(matrix->lM31, translation->x);
-        matrix->lM32 = addClamped(matrix->lM32, translation->y);
+        r.lM31 = round(r.lM31 + x);
+        r.lM32 = round(r.lM32 + y);
     } else {
-        matrix->lM31 = addClamped(matrix->lM31, roundClamped(translation->x * fx(matrix->fxM11) +
-                                                             translation->y * fx(matrix->fxM21)));
-        matrix->lM32 = addClamped(matrix->lM32, roundClamped(translation->x * fx(matrix->fxM12) +
-                                                             translation->y * fx(matrix->fxM22)));
+        r.lM31 = round(r.lM31 + x * fx(r.fxM11) + y * fx(r.fxM21));
+        r.lM32 = round(r.lM32 + x * fx(r.fxM12) + y * fx(r.fxM22));
     }
+    if (!round.fits()) return FALSE;
+    *matrix = r;
     return TRUE;
 }
 
@@ -726,17 +744,20 @@ BOOL GpiConvert(HPS hps, LONG source, LONG target, LONG count, PPOINTL points) {
         const MATRIXLF& m = ps.matrix;
         const double a = fx(m.fxM11), b = fx(m.fxM12), c = fx(m.fxM21), d = fx(m.fxM22);
         const double det = a * d - b * c;
-        for (LONG i = 0; i < count; ++i) {
+        if (!isDevice(target) && det == 0) return FALSE;
+        Rounder round;
+        std::vector<POINTL> out(points, points + count);
+        for (POINTL& p : out) {
             if (isDevice(target)) {
-                const QPointF p = toDevice(ps, points[i]);
-                points[i] = POINTL{roundClamped(p.x()), roundClamped(p.y())};
+                const QPointF q = toDevice(ps, p);
+                p = POINTL{round(q.x()), round(q.y())};
             } else {
-                if (det == 0) return FALSE;
-                const double x = double(points[i].x) - m.lM31, y = double(points[i].y) - m.lM32;
-                points[i] = POINTL{roundClamped((x * d - y * c) / det),
-                                   roundClamped((y * a - x * b) / det)};
+                const double x = double(p.x) - m.lM31, y = double(p.y) - m.lM32;
+                p = POINTL{round((x * d - y * c) / det), round((y * a - x * b) / det)};
             }
         }
+        if (!round.fits()) return FALSE;  // a point beyond the coordinate range
+        std::copy(out.begin(), out.end(), points);
         return TRUE;
     });
 }

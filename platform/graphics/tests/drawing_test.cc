@@ -76,15 +76,22 @@ TEST(Drawing, CoordinatesAtTheLimitsDrawTheirVisiblePart) {
     for (LONG v : {0, 15, 31}) EXPECT_EQ(m.pel(v, v), CLR_BLUE) << v;
     GpiDeleteBitmap(one);
 
-    // Device coordinates of far points stay at the ends of LONG.
+    // A result beyond the coordinate range fails the call and changes nothing.
     MATRIXLF shift{};
     shift.fxM11 = shift.fxM22 = MAKEFIXED(1, 0);
     shift.lM31 = kMax;
     shift.lM33 = 1;
     ASSERT_TRUE(GpiSetDefaultViewMatrix(m.hps, 9, &shift, TRANSFORM_REPLACE));
-    POINTL p[1] = {{kMax, 0}};
-    EXPECT_TRUE(GpiConvert(m.hps, CVTC_WORLD, CVTC_DEVICE, 1, p));
-    EXPECT_EQ(p[0].x, kMax);
+    POINTL p[2] = {{-5, 0}, {kMax, 0}};
+    EXPECT_FALSE(GpiConvert(m.hps, CVTC_WORLD, CVTC_DEVICE, 2, p));
+    EXPECT_EQ(p[0].x, -5);
+    EXPECT_FALSE(GpiSetDefaultViewMatrix(m.hps, 9, &shift, TRANSFORM_ADD));
+    MATRIXLF now{};
+    ASSERT_TRUE(GpiQueryDefaultViewMatrix(m.hps, 9, &now));
+    EXPECT_EQ(now.lM31, kMax);
+    POINTL step{1, 0};
+    EXPECT_FALSE(GpiTranslate(m.hps, &now, TRANSFORM_ADD, &step));
+    EXPECT_EQ(now.lM31, kMax);
 }
 
 TEST(Drawing, PelQueryInIndexAndRgbMode) {
