@@ -57,16 +57,9 @@ function(tessaro_program name)
   if(TESSARO_THREADED_ONLY)
     return()
   endif()
-  # --help and --version answer on standard output before any window opens:
-  # without a display a window program that opened one would fail.
-  set(nodisplay "DISPLAY=unset:" "WAYLAND_DISPLAY=unset:" "QT_QPA_PLATFORM=unset:")
-  add_test(NAME ${name}.help COMMAND ${name} --help)
-  set_tests_properties(${name}.help PROPERTIES
-    PASS_REGULAR_EXPRESSION "^usage: " ENVIRONMENT_MODIFICATION "${nodisplay}" TIMEOUT 20)
-  add_test(NAME ${name}.version COMMAND ${name} --version)
-  set_tests_properties(${name}.version PROPERTIES
-    PASS_REGULAR_EXPRESSION "^${name} \\(Tessaro utilities\\) [0-9]"
-    ENVIRONMENT_MODIFICATION "${nodisplay}" TIMEOUT 20)
+  add_test(NAME ${name}.options
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-options $<TARGET_FILE:${name}> ${name})
+  set_tests_properties(${name}.options PROPERTIES TIMEOUT 20)
 endfunction()
 
 # tessaro_manual(PAGES...)

@@ -196,9 +196,10 @@ bool clipToPelLimit(QPointF& a, QPointF& b) {
         }
     }
     if (t0 > t1) return false;
-    const QPointF start = a;
-    a = start + t0 * (b - start);
-    b = start + t1 * (b - start);
+    // Ends within the square stay exactly as they are.
+    const QPointF start = a, span = b - a;
+    if (t0 > 0) a = start + t0 * span;
+    if (t1 < 1) b = start + t1 * span;
     return true;
 }
 
