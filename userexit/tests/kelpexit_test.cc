@@ -127,6 +127,29 @@ TEST_F(KelpExitTest, HostProgramCallsTheExportByName) {
     EXPECT_EQ(ReadAll(root_ / "record.txt"), "3 args\n[SEND]\n[one]\n[two]\n");
 }
 
+// Installed, the exit lives in PREFIX/lib/tessaro and cmdproc in PREFIX/bin.
+TEST_F(KelpExitTest, InstalledExitFindsTheProcessorInBin) {
+    const fs::path prefix = root_ / "prefix";
+    fs::create_directories(prefix / "lib/tessaro");
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(kBin / "libkelpexit.so", prefix / "lib/tessaro/libkelpexit.so");
+    fs::copy_file(kBin / "cmdproc", prefix / "bin/cmdproc");
+    char failed[256] = "";
+    HMODULE installed = 0;
+    ASSERT_EQ(DosLoadModule(failed, sizeof failed, (prefix / "lib/tessaro/libkelpexit.so").c_str(),
+                            &installed),
+              NO_ERROR)
+        << failed;
+    PFN address = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(installed, 0, "KELPEXIT", &address), NO_ERROR);
+    fs::remove(root_ / "record.txt");
+    unsetenv("COMSPEC");
+    KELPARGS args = Block({"one"});
+    EXPECT_EQ(reinterpret_cast<PFNKELPEXIT>(address)("SEND", &args), 0);
+    EXPECT_EQ(ReadAll(root_ / "record.txt"), "2 args\n[SEND]\n[one]\n");
+    DosFreeModule(installed);
+}
+
 TEST_F(KelpExitTest, CommandProcessorExitCodes) {
     const std::string cmdproc = (kBin / "cmdproc").string();
     struct Row {
