@@ -2,13 +2,16 @@
 // --backup-dir=WASTEBIN on the same generated tree, in one run:
 //   1. a first mirror onto an empty target,
 //   2. a rerun with nothing changed,
-//   3. a rerun after 1% of the files changed and 1% were deleted.
+//   3. a rerun after 1% of the files changed and 1% were deleted,
+//   4. a rerun after 8,000 files were deleted (into a nearly empty wastebin),
+//   5. a rerun after 8,000 more were deleted, into a wastebin of 8,000.
 // Also times listing both trees (find), the floor of a no-change rerun, and
-// rsync with --fsync. qvmirror syncs the files it replaces (not new ones), so
-// rsync+fsync is the fair comparison for the changed-files phase.
+// rsync with --fsync. qvmirror syncs the files it replaces before renaming
+// them over the old copies (not new ones); plain rsync syncs nothing.
 //   bench_mirror [FILES [DIRS [WORKDIR]]]     defaults 20000, 500, a folder in /tmp
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +74,12 @@ int main(int argc, char** argv) {
     const std::string env = "cd '" + work.string() + "' && TESSARO_DRIVE_S='" + src.string() +
                             "' TESSARO_DRIVE_T='" + ours.string() + "' ";
     const std::string mirror = env + "'" + bin + "/qvmirror' S: T: >/dev/null";
-    const std::string rsync = "rsync -a --delete --backup --backup-dir=WASTEBIN '" + src.string() +
-                              "/' '" + theirs.string() + "/'";
-    const std::string rsyncFsync = "rsync -a --fsync --delete --backup --backup-dir=WASTEBIN '" +
-                                   src.string() + "/' '" + synced.string() + "/'";
+    const std::string rsync =
+        "rsync -a --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" + src.string() +
+        "/' '" + theirs.string() + "/'";
+    const std::string rsyncFsync =
+        "rsync -a --fsync --delete --exclude=/WASTEBIN --backup --backup-dir=WASTEBIN '" +
+        src.string() + "/' '" + synced.string() + "/'";
     const std::string list =
         "find '" + src.string() + "' '" + ours.string() + "' -printf '%T@ %s %p\\n' >/dev/null";
     std::system("sync");
@@ -97,6 +102,24 @@ int main(int argc, char** argv) {
     }
     phases.push_back(
         {"rerun, 1% changed, 1% deleted", timed(mirror), timed(rsync), timed(rsyncFsync)});
+
+    // Deletions in bulk: every move goes into the one flat wastebin.
+    const int bulk = std::min(8000, files * 2 / 5);
+    std::vector<fs::path> left;
+    for (const auto& p : all) {
+        if (fs::exists(p)) left.push_back(p);
+    }
+    const auto removeNext = [&](int count) {
+        for (int i = 0; i < count && !left.empty(); ++i) {
+            fs::remove(left.back());
+            left.pop_back();
+        }
+    };
+    removeNext(bulk);
+    phases.push_back({"rerun, 8,000 deleted", timed(mirror), timed(rsync), timed(rsyncFsync)});
+    removeNext(bulk);
+    phases.push_back(
+        {"rerun, 8,000 more into 8,000", timed(mirror), timed(rsync), timed(rsyncFsync)});
 
     std::printf("%-32s %10s %10s %8s %14s %8s\n", "phase", "qvmirror s", "rsync s", "ratio",
                 "rsync+fsync s", "ratio");

@@ -1,5 +1,7 @@
 // A staged update of 100 files of 64 KiB, by stageupd's run and by what a user
-// would script instead (copy each file over its target, set nothing, remove it).
+// would script instead (copy each file over its target, set nothing, remove it);
+// and a staging log of 10,000 lines, new files into one folder, whose time per
+// line must not grow with the lines before it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,6 +55,29 @@ void BM_StageRun(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFiles * int64_t(kContent.size()));
 }
 BENCHMARK(BM_StageRun)->Unit(benchmark::kMillisecond);
+
+void BM_StageLog(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(Root() / "MANY");
+        fs::create_directories(Root() / "MANY");
+        {
+            std::ofstream log(Root() / "PROG/COUSTAGE.LOG", std::ios::binary);
+            for (int i = 0; i < lines; ++i) {
+                std::string name = "N" + std::to_string(i) + ".DAT";
+                std::ofstream(Root() / "STAGE" / name, std::ios::binary) << name;
+                log << "Copy|S:\\STAGE\\" << name << "|S:\\MANY\\" << name << "|+ - - -\r\n";
+            }
+        }
+        state.ResumeTiming();
+        stage::StageRun("S:\\PROG", HFILE(out));
+    }
+    close(out);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_StageLog)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_CopyFileAndRemove(benchmark::State& state) {
     for (auto _ : state) {

@@ -7,20 +7,22 @@
 #include "platform/kernel/files.h"
 #include "stageupd/log_line.h"
 #include "stageupd/stage_files.h"
+#include "stageupd/stage_names.h"
 
 namespace stage {
 
 namespace {
 
-void Print(HFILE file, std::string_view text) {
+bool Print(HFILE file, std::string_view text) {
     while (!text.empty()) {
         ULONG written = 0;
         if (::DosWrite(file, text.data(), ULONG(text.size()), &written) != NO_ERROR ||
             written == 0) {
-            return;
+            return false;
         }
         text.remove_prefix(written);
     }
+    return true;
 }
 
 // The existing file directory\name found whatever the case of its name (attributes:
@@ -62,8 +64,12 @@ bool OpenFailureLog(const std::string& directory, HFILE* file) {
 
 class Updater {
   public:
-    Updater(HFILE out, HFILE failures, bool haveFailures)
-        : out_(out), failures_(failures), haveFailures_(haveFailures) {}
+    Updater(HFILE out, HFILE err, HFILE failures, bool haveFailures, std::string failureLog)
+        : out_(out),
+          err_(err),
+          failures_(failures),
+          haveFailures_(haveFailures),
+          failureLog_(std::move(failureLog)) {}
 
     void run(const LogLine& line) {
         if (line.status != LineStatus::Ok) {
@@ -86,34 +92,59 @@ class Updater {
         }
     }
 
+    // A failure the log cannot take is not lost: it goes to err, after a
+    // line that says why.
     void fail(const std::string& text) {
-        if (haveFailures_) Print(failures_, text);
+        if (haveFailures_ && Print(failures_, text)) return;
+        if (!toldErr_) {
+            Print(err_, "stageupd: cannot write " + failureLog_ + "; its lines follow\n");
+            toldErr_ = true;
+        }
+        Print(err_, text);
     }
 
   private:
+    // A failed update keeps its staged file, the only copy of the update.
+    // So does a staged file that is the destination itself (another
+    // spelling, a link): there is nothing to copy, and deleting it would
+    // delete the destination.
     void copy(const StageAction& action) {
         Print(out_, "Updating '" + action.target + "'.....");
-        bool ok = FileCopy(action.source.c_str(), action.target.c_str(), action.code.c_str());
+        const std::string source = HostName(action.source);
+        const std::string target = HostName(action.target);
+        const bool ok = !SameFile(source, target) &&
+                        FileCopy(source.c_str(), target.c_str(), action.code.c_str());
         Print(out_, ok ? "Successful\n" : "Failed\n");
-        if (!ok) fail("- Failed updating '" + action.target + "'\n");
-        FileDelete(action.source.c_str());
+        if (ok) {
+            NameCreated(target);
+            FileDelete(source.c_str());
+            return;
+        }
+        fail("- Failed updating '" + action.target + "'\n");
+        FILESTATUS3 status{};
+        if (::DosQueryPathInfo(source.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR) {
+            fail(" - Staged file kept: '" + action.source + "'\n");
+        }
     }
 
     void remove(const StageAction& action) {
         Print(out_, "Deleting '" + action.target + "'.....");
-        bool ok = FileDelete(action.target.c_str());
+        bool ok = FileDelete(HostName(action.target).c_str());
         Print(out_, ok ? "Successful\n" : "Failed\n");
         if (!ok) fail(" - Failed deleting '" + action.target + "'\n");
     }
 
     HFILE out_;
+    HFILE err_;
     HFILE failures_;
     bool haveFailures_;
+    std::string failureLog_;
+    bool toldErr_ = false;
 };
 
 }  // namespace
 
-int StageRun(const std::string& directory, HFILE out) {
+int StageRun(const std::string& directory, HFILE out, HFILE err) {
     std::string logName = FindFile(directory, kStagingLogName);
     if (logName.empty()) return 0;
 
@@ -121,7 +152,8 @@ int StageRun(const std::string& directory, HFILE out) {
 
     HFILE failures = 0;
     bool haveFailures = OpenFailureLog(directory, &failures);
-    Updater updater(out, failures, haveFailures);
+    Updater updater(out, err, failures, haveFailures,
+                    directory + (directory.starts_with('/') ? "/" : "\\") + kFailureLogName);
 
     HFILE log = 0;
     ULONG action = 0;

@@ -12,7 +12,8 @@ constexpr const char* kStagingLogName = "COUSTAGE.LOG";
 constexpr const char* kFailureLogName = "STAGEERR.LOG";
 
 /// Runs the update for the logs in directory (a host or platform path), printing
-/// progress to out. Returns the exit code (always 0).
-int StageRun(const std::string& directory, HFILE out);
+/// progress to out. Failures that STAGEERR.LOG cannot take go to err. Returns
+/// the exit code (always 0).
+int StageRun(const std::string& directory, HFILE out, HFILE err = 2);
 
 }  // namespace stage

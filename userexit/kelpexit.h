@@ -9,6 +9,8 @@
 #include "platform/kernel/types.h"
 
 constexpr USHORT KELPEXIT_MAX_ARGS = 9;
+/// Result of a call whose command could not be run (a message went to stderr).
+constexpr USHORT KELPEXIT_FAILED = 1;
 
 struct KELPARGS {
     USHORT count;                       ///< number of arguments, 0..9
@@ -17,7 +19,9 @@ struct KELPARGS {
 };
 
 /// Runs "C:\GATWX <program> <arg1> ... <argn> " through "COMSPEC /c" and waits
-/// for it. Always returns 0; the command's result is not reported. A block with
+/// for it. Returns 0 when the command ran (its own result is not reported);
+/// KELPEXIT_FAILED, with a message on standard error, when it could not be
+/// started (a line longer than the host passes, no processor). A block with
 /// more than nine arguments runs nothing. Null strings count as empty.
 extern "C" USHORT KELPEXIT(PCSZ program, const KELPARGS* args);
 

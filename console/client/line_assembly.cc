@@ -16,6 +16,14 @@ int SendLine(LineAssembly& line, const LineSink& send) {
 
 }  // namespace
 
+int FlushLine(LineAssembly& line, const LineSink& send) {
+    if (line.rightmost < 0 && !line.bell) {
+        line.column = 0;
+        return 0;
+    }
+    return SendLine(line, send);
+}
+
 int FeedLine(LineAssembly& line, const char* chars, std::size_t count, const LineSink& send) {
     for (std::size_t i = 0; i < count; ++i) {
         char c = chars[i];

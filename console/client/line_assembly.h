@@ -25,5 +25,7 @@ using LineSink = std::function<int(const char* text, int32_t length)>;
 
 /// Feeds count characters; returns 0, or the first error of the sink.
 int FeedLine(LineAssembly& line, const char* chars, std::size_t count, const LineSink& send);
+/// Sends the unfinished line, if it holds anything; returns 0 or the sink's error.
+int FlushLine(LineAssembly& line, const LineSink& send);
 
 }  // namespace murmur

@@ -1,23 +1,30 @@
-// For LD_PRELOAD: the stdout calls a compiler makes of printf (puts for a
-// constant line, putchar for one character) send exactly what printf would have.
+// For LD_PRELOAD: standard output becomes an unbuffered stream whose writes go
+// to the console. Every stdio call that writes to stdout (printf, puts, putc,
+// fputs, fwrite, the unlocked macros...) reaches it on the writing thread
+// within the call, so each thread's text is cut into its own whole lines, with
+// no limit on a call's length. Without a console the text is dropped.
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "console/client/murmur_client.h"
 
-extern "C" {
+namespace {
 
-__attribute__((visibility("default"))) int puts(const char* s) {
-    std::size_t n = std::strlen(s);
-    int rc = murmur::MurmurWrite(s, n);
-    if (rc < 0) return EOF;
-    rc = murmur::MurmurWrite("\n", 1);
-    return rc < 0 ? EOF : int(n + 1);
+ssize_t WriteToConsole(void*, const char* chars, size_t count) {
+    if (murmur::MurmurWrite(chars, count) < 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(count);
 }
 
-__attribute__((visibility("default"))) int putchar(int c) {
-    char ch = char(c);
-    return murmur::MurmurWrite(&ch, 1) < 0 ? EOF : (unsigned char)ch;
+__attribute__((constructor)) void RouteStandardOutput() {
+    cookie_io_functions_t io{nullptr, WriteToConsole, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (stream == nullptr) return;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    std::fflush(stdout);
+    stdout = stream;
 }
 
-}  // extern "C"
+}  // namespace

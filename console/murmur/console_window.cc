@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,13 @@ namespace murmur {
 namespace {
 
 constexpr const char* kClientClass = "Client Window";
-constexpr std::size_t kMaxOldLine = 500;       // Write all old lines cuts longer lines
-constexpr std::size_t kMaxElementText = 4095;  // bound on what an element's text is read for
-constexpr auto kLineSpin = std::chrono::microseconds(200);  // see ConsoleAwaitLine
+constexpr std::size_t kMaxOldLine = 500;  // Write all old lines cuts longer lines
+constexpr ULONG kUtf8 = 1208;             // valid UTF-8 shows as such, other bytes as 437
+constexpr const char* kPaperFont = "10.DejaVu Sans Mono";  // fixed pitch: TAB stops line up
+// While lines flow the list is repainted at this rate, not per line.
+constexpr ULONG kRefreshTimer = 1;
+constexpr auto kRefresh = std::chrono::milliseconds(50);
+using Clock = std::chrono::steady_clock;
 
 // Posts the reader's news to the window from the reader thread.
 class WindowEvents : public ReaderEvents {
@@ -38,8 +43,8 @@ class WindowEvents : public ReaderEvents {
     void QueueInUse() override;
     void QueueError(APIRET rc) override;
     void ReadError(APIRET rc) override;
-    void NewLine(const char* text, int length, bool bell, ULONG pending) override;
-    void LogLine(const char* text, int length, ULONG stamp) override;
+    void LinesWaiting() override;
+    void LogLines(const LineBatch& lines) override;
 
   private:
     HAB hab_ = 0;
@@ -54,19 +59,17 @@ struct Console {
     HWND menu = 0;
     int lineCount = 0;
     int visibleCount = 1;
-    std::atomic<ULONG> pending{0};
-    // Lines posted (counted once in the window's queue, so a line may be
-    // taken before it is counted) and taken: the next line is in the queue
-    // once postedLines runs ahead of takenLines.
-    std::atomic<unsigned> postedLines{0};
-    unsigned takenLines = 0;
-    bool burst = false;  // the last line taken had more waiting
+    std::deque<std::string> lines;  // the list's lines as their bytes came
+    LineBatch taken;                // the last lines taken from the reader
     bool paused = false;
     bool beepOnArrival = false;
     bool selfTest = false;
     bool selfTestBell = false;
-    bool snapping = false;  // a whole-line resize of the frame is under way
-    bool holding = false;   // the list's repainting waits for the end of a burst
+    bool snapping = false;    // a whole-line resize of the frame is posted
+    bool holding = false;     // the list's repainting waits for the next refresh
+    bool stale = false;       // lines came since the last refresh
+    bool refreshing = false;  // the refresh timer runs
+    Clock::time_point lastRefresh{};
     int exitCode = 0;
 
     // Shared with the reader thread, which writes new lines to the log.
@@ -114,26 +117,17 @@ void WindowEvents::ReadError(APIRET rc) {
     WinPostMsg(gConsole->client, UM_READERROR, MPFROMLONG(rc), MPVOID);
 }
 
-void WindowEvents::NewLine(const char* text, int length, bool bell, ULONG pending) {
-    gConsole->pending = pending;
-    // The text is NUL-terminated by the client; a malformed element is read no further than its
-    // NUL.
-    length = int(strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText)));
-    if (!WinPostMsg(gConsole->client, UM_NEWLINE, MPFROMP(text),
-                    MPFROM2SHORT(length, bell ? 1 : 0)))
-        gConsole->reader->LineTaken();  // no window to take it: do not hold the reader
-    else
-        gConsole->postedLines.fetch_add(1, std::memory_order_release);
+void WindowEvents::LinesWaiting() {
+    WinPostMsg(gConsole->client, UM_NEWLINE, MPVOID, MPVOID);
 }
 
-void WindowEvents::LogLine(const char* text, int length, ULONG stamp) {
+void WindowEvents::LogLines(const LineBatch& lines) {
     Console& c = *gConsole;
     if (!c.logging) return;
     std::lock_guard hold(c.logMutex);
     if (!c.log.IsOpen() || c.logFailed) return;
-    std::size_t n = strnlen(text, std::min<std::size_t>(std::size_t(length), kMaxElementText));
     bool shortWrite = false;
-    APIRET rc = c.log.WriteLine(text, n, LONG(stamp), c.timestamps, shortWrite);
+    APIRET rc = c.log.WriteLines(lines, c.timestamps, shortWrite);
     if (rc != 0 || shortWrite) {
         c.logFailed = true;
         WinPostMsg(c.client, UM_LOGWRITEERROR, MPFROMLONG(shortWrite ? 0 : rc), MPVOID);
@@ -182,10 +176,25 @@ void StopLogging() {
     WinCheckMenuItem(c.menu, IDM_LOGGING, FALSE);
 }
 
+// Scrolls to the newest line and repaints the list.
+void Refresh() {
+    Console& c = *gConsole;
+    if (c.lineCount > c.visibleCount)
+        WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
+    if (c.holding) {
+        c.holding = false;
+        WinEnableWindowUpdate(c.paper, TRUE);
+    }
+    WinInvalidateRect(c.paper, nullptr, TRUE);
+    c.stale = false;
+    c.lastRefresh = Clock::now();
+}
+
 void SetPaused(bool paused) {
     Console& c = *gConsole;
     c.paused = paused;
     c.reader->SetFlowing(!paused);
+    if (paused) Refresh();  // what the list holds now is what a paused console shows
     WinSetMenuItemText(c.menu, IDM_PAUSE, paused ? "~Restart" : "~Pause");
     WinSendMsg(c.menu, MM_SETITEMATTR, MPFROM2SHORT(IDM_PAUSE, TRUE),
                MPFROM2SHORT(MIA_FRAMED | MIA_HILITED, paused ? MIA_FRAMED | MIA_HILITED : 0));
@@ -209,41 +218,79 @@ void SavePosition() {
     SavePlacement(state, FramePosition{int(swp.x), int(swp.y), int(swp.cx), int(swp.cy)});
 }
 
-void AddLine(const char* text, int length, bool bell) {
+void DeleteOldest(int n) {
     Console& c = *gConsole;
-    if (c.lineCount >= kMaxLines && c.lineCount > c.visibleCount) {
-        WinSendMsg(c.paper, LM_DELETEITEM, MPFROMSHORT(0), MPVOID);
-        --c.lineCount;
+    if (n >= c.lineCount) {
+        WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
+        c.lines.clear();
+    } else {
+        for (int i = 0; i < n; ++i) WinSendMsg(c.paper, LM_DELETEITEM, MPFROMSHORT(0), MPVOID);
+        c.lines.erase(c.lines.begin(), c.lines.begin() + n);
     }
-    std::string line(text, std::size_t(length));
-    WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
-    ULONG pending = c.pending;
-    ++c.takenLines;
-    c.burst = pending != 0;
-    c.reader->LineTaken();
-    ++c.lineCount;
-    // A burst costs one repaint, as it costs one scroll.
-    if (pending != 0 && !c.holding) {
-        c.holding = true;
-        WinEnableWindowUpdate(c.paper, FALSE);
+    c.lineCount -= std::min(n, c.lineCount);
+}
+
+// Adds the lines taken from the reader, as one line at a time would: each new
+// line removes the oldest once the list holds 300 (or one more than shows).
+// Lines that one at a time would be removed again within the batch are never
+// inserted. A burst costs one scroll, one beep and a repaint per refresh.
+void AddLines(const LineBatch& batch) {
+    Console& c = *gConsole;
+    int n = int(batch.size());
+    if (n == 0) return;
+    int cap = std::max(kMaxLines, c.visibleCount + 1);
+    int count = c.lineCount;
+    int final = count >= cap ? count : std::min(cap, count + n);
+    int fromBatch = std::min(n, final);
+    DeleteOldest(count - (final - fromBatch));
+    bool bell = false;
+    for (int i = 0; i < n; ++i) {
+        bell = bell || batch.lines[std::size_t(i)].bell;
+        if (i < n - fromBatch) continue;
+        std::string line(batch.Text(std::size_t(i)));
+        WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+        c.lines.push_back(std::move(line));
     }
-    if (c.lineCount > c.visibleCount && pending == 0)
+    c.lineCount = final;
+
+    if (!batch.more && c.lineCount > c.visibleCount)
         WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
-    if (pending == 0 && c.holding) {
-        c.holding = false;
-        WinEnableWindowUpdate(c.paper, TRUE);
+    if (!batch.more && Clock::now() - c.lastRefresh >= kRefresh) {
+        Refresh();
+    } else {
+        if (!c.holding) {
+            c.holding = true;
+            WinEnableWindowUpdate(c.paper, FALSE);
+        }
+        c.stale = true;
+        if (!c.refreshing) {
+            c.refreshing = true;
+            WinStartTimer(0, c.client, kRefreshTimer, ULONG(kRefresh.count()));
+        }
     }
+
+    const LineBatch::Line& last = batch.lines.back();
     if (bell) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         WinAlarm(HWND_DESKTOP, WA_NOTE);
         WinAlarm(HWND_DESKTOP, WA_WARNING);
-    } else if (c.beepOnArrival && length > 0 && pending == 0) {
+    }
+    if (!last.bell && c.beepOnArrival && last.length > 0 && !batch.more)
         WinAlarm(HWND_DESKTOP, WA_NOTE);
+}
+
+void RefreshTick() {
+    Console& c = *gConsole;
+    if (c.stale) {
+        Refresh();
+    } else {
+        WinStopTimer(0, c.client, kRefreshTimer);
+        c.refreshing = false;
     }
 }
 
 // Sizes the list to the client; the list keeps whole lines, and the frame
-// follows it once (its top edge stays) so that no partial line shows.
+// follows it (its top edge stays) so that no partial line shows.
 void SizePaper(LONG cx, LONG cy) {
     Console& c = *gConsole;
     if (c.paper == 0) return;
@@ -253,19 +300,27 @@ void SizePaper(LONG cx, LONG cy) {
     LONG line =
         std::max<LONG>(1, LONGFROMMR(WinSendMsg(c.paper, LM_QUERYITEMHEIGHT, MPVOID, MPVOID)));
     c.visibleCount = std::max<LONG>(1, list.cy / line - 1);
-    LONG difference = cy - list.cy;
-    SWP frame;
-    WinQueryWindowPos(c.frame, &frame);
-    bool restored = !(frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE));
-    if (c.snapping) {
-        c.snapping = false;
-        return;
-    }
-    if (restored && cx != 0 && cy != 0 && difference != 0) {
+    if (cx != 0 && cy != 0 && cy != list.cy && !c.snapping) {
         c.snapping = true;
-        WinPostMsg(c.client, UM_RESIZEFRAME, MPFROM2SHORT(frame.x, frame.y + difference),
-                   MPFROM2SHORT(frame.cx, frame.cy - difference));
+        WinPostMsg(c.client, UM_RESIZEFRAME, MPVOID, MPVOID);
     }
+}
+
+// The whole-line snap, from the sizes as they are when it runs: a move and
+// size of the frame may have come since it was posted.
+void SnapFrame() {
+    Console& c = *gConsole;
+    c.snapping = false;
+    SWP frame, list;
+    RECTL client;
+    WinQueryWindowPos(c.frame, &frame);
+    if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return;
+    WinQueryWindowRect(c.client, &client);
+    WinQueryWindowPos(c.paper, &list);
+    LONG difference = client.yTop - list.cy;
+    if (client.xRight == 0 || client.yTop == 0 || difference == 0) return;
+    WinSetWindowPos(c.frame, 0, frame.x, frame.y + difference, frame.cx, frame.cy - difference,
+                    SWP_MOVE | SWP_SIZE);
 }
 
 void WriteOldLines() {
@@ -279,15 +334,11 @@ void WriteOldLines() {
     bool truncated = false;
     if (c.logging) {
         std::lock_guard hold(c.logMutex);
-        int count = SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-        for (int i = 0; i < count; ++i) {
-            char text[kMaxOldLine + 1] = {};
-            WinSendMsg(c.paper, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-            LONG full =
-                SHORT1FROMMR(WinSendMsg(c.paper, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i), MPVOID));
-            if (full > LONG(kMaxOldLine)) truncated = true;
+        for (const std::string& line : c.lines) {
+            std::size_t n = std::min(line.size(), kMaxOldLine);
+            if (n < line.size()) truncated = true;
             bool shortWrite = false;
-            APIRET rc = c.log.WriteLine(text, std::strlen(text), 0, false, shortWrite);
+            APIRET rc = c.log.WriteLine(line.data(), n, 0, false, shortWrite);
             if (rc != 0 || shortWrite) {
                 c.logFailed = true;
                 WinPostMsg(c.client, UM_LOGWRITEERROR, MPFROMLONG(shortWrite ? 0 : rc), MPVOID);
@@ -389,6 +440,7 @@ void Command(USHORT id) {
             break;
         case IDM_ERASELINES:
             WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
+            c.lines.clear();
             c.lineCount = 0;
             break;
         case IDM_BEEP:
@@ -438,6 +490,8 @@ void Initialise() {
     c.paper =
         WinCreateWindow(c.client, WC_LISTBOX, "Paper", WS_VISIBLE | LS_HORZSCROLL, 0, 0,
                         client.xRight, client.yTop, c.client, HWND_TOP, ID_PAPER, nullptr, nullptr);
+    WinSetPresParam(c.paper, PP_FONTNAMESIZE, ULONG(std::strlen(kPaperFont) + 1),
+                    const_cast<char*>(kPaperFont));
     ULONG state = settings.state == WinState::Min   ? SWP_MINIMIZE
                   : settings.state == WinState::Max ? SWP_MAXIMIZE
                                                     : 0;
@@ -475,15 +529,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SIZE:
             SizePaper(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
             return nullptr;
-        case UM_RESIZEFRAME: {
-            SWP frame;
-            WinQueryWindowPos(c.frame, &frame);
-            if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE))
-                return nullptr;  // minimised or maximised since
-            WinSetWindowPos(c.frame, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)),
-                            SHORT1FROMMP(mp2), SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
+        case UM_RESIZEFRAME:
+            SnapFrame();
             return nullptr;
-        }
         case WM_PAINT: {
             HPS hps = WinBeginPaint(hwnd, 0, nullptr);
             if (hps) WinEndPaint(hps);
@@ -516,8 +564,10 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Fatal(text, "Ending Murmur...");
             return nullptr;
         case UM_NEWLINE:
-            AddLine(static_cast<const char*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2),
-                    SHORT2FROMMP(mp2) != 0);
+            if (c.reader->TakeLines(c.taken)) AddLines(c.taken);
+            return nullptr;
+        case WM_TIMER:
+            if (LONGFROMMP(mp1) == LONG(kRefreshTimer)) RefreshTick();
             return nullptr;
         case UM_LOGOPENERROR:
             std::snprintf(text, sizeof text,
@@ -558,12 +608,8 @@ HWND ConsoleCreate(const QueueChoice& queue) {
     gConsole = new Console;
     gConsole->queue = queue;
     gConsole->reader = std::make_unique<Reader>(queue.name, gConsole->events);
-    if (!gConsole->reader->Init()) {
-        ConsoleDestroy();
-        return 0;
-    }
     HAB hab = WinInitialize(0);
-    DefineResources();
+    WinSetCp(0, kUtf8);
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, 4);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                 FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;
@@ -577,17 +623,6 @@ HWND ConsoleCreate(const QueueChoice& queue) {
         return 0;
     }
     return gConsole->frame;
-}
-
-void ConsoleAwaitLine() {
-    Console* c = gConsole;
-    if (c == nullptr || !c->burst) return;
-    c->burst = false;
-    auto until = std::chrono::steady_clock::now() + kLineSpin;
-    do {
-        for (int i = 0; i < 64; ++i)
-            if (int(c->postedLines.load(std::memory_order_acquire) - c->takenLines) > 0) return;
-    } while (std::chrono::steady_clock::now() < until);
 }
 
 int ConsoleDestroy() {

@@ -17,9 +17,5 @@ HWND ConsoleCreate(const QueueChoice& queue);
 /// Stops the reader, closes the log and destroys the frame. Returns the
 /// program's exit code: 1 after a fatal report, else 0.
 int ConsoleDestroy();
-/// Window thread, after each dispatched message: when the last line arrived
-/// with more waiting behind it, waits a moment awake for the reader's next
-/// line, so that a burst does not put the thread to sleep once per line.
-void ConsoleAwaitLine();
 
 }  // namespace murmur

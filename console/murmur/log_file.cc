@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/murmur/reader.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 
@@ -41,17 +42,43 @@ void LogFile::Close() {
     open_ = false;
 }
 
+APIRET LogFile::Append(const std::string& bytes, bool& shortWrite) {
+    shortWrite = false;
+    ULONG position = 0;
+    // At the end each time: the file may have been emptied since the last line.
+    if (APIRET rc = DosSetFilePtr(file_, 0, FILE_END, &position); rc != NO_ERROR) return rc;
+    ULONG written = 0;
+    APIRET rc = DosWrite(file_, bytes.data(), ULONG(bytes.size()), &written);
+    if (rc == NO_ERROR && written != bytes.size()) shortWrite = true;
+    return rc;
+}
+
+namespace {
+
+void AppendLine(std::string& out, const char* text, std::size_t length, long stamp,
+                bool timestamps) {
+    if (timestamps && stamp > 0) out += FormatTimestamp(std::time_t(stamp));
+    out.append(text, length);
+    out += "\r\n";
+}
+
+}  // namespace
+
 APIRET LogFile::WriteLine(const char* text, std::size_t length, long stamp, bool timestamps,
                           bool& shortWrite) {
-    shortWrite = false;
     std::string line;
-    if (timestamps && stamp > 0) line = FormatTimestamp(std::time_t(stamp));
-    line.append(text, length);
-    line += "\r\n";
-    ULONG written = 0;
-    APIRET rc = DosWrite(file_, line.data(), ULONG(line.size()), &written);
-    if (rc == NO_ERROR && written != line.size()) shortWrite = true;
-    return rc;
+    AppendLine(line, text, length, stamp, timestamps);
+    return Append(line, shortWrite);
+}
+
+APIRET LogFile::WriteLines(const LineBatch& lines, bool timestamps, bool& shortWrite) {
+    std::string out;
+    out.reserve(lines.text.size() + lines.size() * (timestamps ? 19 : 2));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view text = lines.Text(i);
+        AppendLine(out, text.data(), text.size(), long(LONG(lines.lines[i].stamp)), timestamps);
+    }
+    return Append(out, shortWrite);
 }
 
 }  // namespace murmur

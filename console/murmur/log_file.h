@@ -1,6 +1,7 @@
 // The console's log file: each line an optional 17-character time stamp, the
-// text and CR LF. Opened for writing, created when missing, else appended to,
-// shared for reading and writing with other programs.
+// text and CR LF. Opened for writing, created when missing, shared for reading
+// and writing with other programs; every write appends, also when someone else
+// has emptied or shortened the file meanwhile.
 #pragma once
 
 #include <ctime>
@@ -9,6 +10,8 @@
 #include "platform/kernel/types.h"
 
 namespace murmur {
+
+struct LineBatch;
 
 /// " 5Jan26 13:04:05 ": day (blank-padded), month, two-digit year, time, blank.
 std::string FormatTimestamp(std::time_t when);
@@ -24,8 +27,12 @@ class LogFile {
     /// Returns the error of a failed write; a short write sets shortWrite.
     APIRET WriteLine(const char* text, std::size_t length, long stamp, bool timestamps,
                      bool& shortWrite);
+    /// Writes the lines at once, each as WriteLine would.
+    APIRET WriteLines(const LineBatch& lines, bool timestamps, bool& shortWrite);
 
   private:
+    APIRET Append(const std::string& bytes, bool& shortWrite);
+
     HFILE file_ = 0;
     bool open_ = false;
 };

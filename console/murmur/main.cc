@@ -25,10 +25,7 @@ int main(int argc, char** argv) {
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     if (murmur::ConsoleCreate(queue) == 0) return 1;
     QMSG qmsg;
-    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab, &qmsg);
-        murmur::ConsoleAwaitLine();
-    }
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
     int code = murmur::ConsoleDestroy();
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);

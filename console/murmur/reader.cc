@@ -1,11 +1,10 @@
 #include "console/murmur/reader.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "platform/kernel/errors.h"
-#include "platform/kernel/memory.h"
 #include "platform/kernel/queues.h"
-#include "platform/kernel/semaphores.h"
 #include "platform/kernel/threads.h"
 
 namespace murmur {
@@ -13,9 +12,9 @@ namespace murmur {
 namespace {
 
 constexpr ULONG kReaderStack = 8092;
-// The window usually takes a line within a few microseconds: waiting that
-// long awake saves the reader a sleep and a wake-up per line.
-constexpr auto kTakenSpin = std::chrono::microseconds(200);
+constexpr std::size_t kBatchLines = 4096;      // read at most this many before handing over
+constexpr std::size_t kMaxElementText = 4095;  // bound on what an element's text is read for
+constexpr auto kSweepEvery = std::chrono::seconds(1);
 
 void ReaderThread(ULONG_PTR arg) {
     reinterpret_cast<Reader*>(arg)->Run();
@@ -23,23 +22,20 @@ void ReaderThread(ULONG_PTR arg) {
 
 }  // namespace
 
-Reader::Reader(std::string queueName, ReaderEvents& events)
-    : name_(std::move(queueName)), events_(events) {}
+Reader::Reader(std::string queueName, ReaderEvents& events, HoldBound bound)
+    : name_(std::move(queueName)), events_(events), bound_(bound) {}
 
 Reader::~Reader() {
     Stop();
-    if (pauseGate_) DosCloseEventSem(pauseGate_);
-    if (lineTaken_) DosCloseEventSem(lineTaken_);
-}
-
-bool Reader::Init() {
-    return DosCreateEventSem(nullptr, &pauseGate_, 0, TRUE) == NO_ERROR &&
-           DosCreateEventSem(nullptr, &lineTaken_, 0, FALSE) == NO_ERROR;
 }
 
 APIRET Reader::Start() {
-    return DosCreateThread(&thread_, ReaderThread, reinterpret_cast<ULONG_PTR>(this), CREATE_READY,
-                           kReaderStack);
+    TID tid = 0;
+    APIRET rc = DosCreateThread(&tid, ReaderThread, reinterpret_cast<ULONG_PTR>(this), CREATE_READY,
+                                kReaderStack);
+    std::lock_guard hold(m_);
+    thread_ = rc == NO_ERROR ? tid : 0;
+    return rc;
 }
 
 void Reader::Run() {
@@ -50,7 +46,20 @@ void Reader::Run() {
 
 void Reader::ReadLoop() {
     std::string full = "\\QUEUES\\" + name_;
-    APIRET rc = DosCreateQueue(&queue_, QUE_FIFO | QUE_CONVERT_ADDRESS, full.c_str());
+    HQUEUE queue = 0;
+    APIRET rc = DosCreateQueue(&queue, QUE_FIFO | QUE_CONVERT_ADDRESS, full.c_str());
+    {
+        std::lock_guard hold(m_);
+        if (rc == NO_ERROR) {
+            queue_ = queue;
+            queueOpen_ = true;
+        }
+        if (stopping_) {  // stopped before the queue was there
+            if (queueOpen_) DosCloseQueue(queue_);
+            queueOpen_ = false;
+            return;
+        }
+    }
     if (rc == ERROR_QUE_DUPLICATE) {
         events_.QueueInUse();
         return;
@@ -59,86 +68,129 @@ void Reader::ReadLoop() {
         events_.QueueError(rc);
         return;
     }
-    queueOpen_ = true;
     events_.QueueReady();
+    LineBatch batch;
+    auto lastSweep = std::chrono::steady_clock::now();
     for (;;) {
+        if (!AwaitRoom()) return;
         REQUESTDATA request{};
         ULONG cb = 0;
         PVOID data = nullptr;
         BYTE priority = 0;
-        rc = DosReadQueue(queue_, &request, &cb, &data, 0, DCWW_WAIT, &priority, 0);
-        if (rc != NO_ERROR) {
-            if (!stopping_) events_.ReadError(rc);
-            return;
+        rc = DosReadQueue(queue, &request, &cb, &data, 0, DCWW_WAIT, &priority, 0);
+        if (rc != NO_ERROR) break;
+        Copy(batch, request, cb, data);
+        // Whatever else waits goes in the same batch.
+        while (batch.size() < kBatchLines) {
+            rc = DosReadQueue(queue, &request, &cb, &data, 0, DCWW_NOWAIT, &priority, 0);
+            if (rc != NO_ERROR) break;
+            Copy(batch, request, cb, data);
         }
-        LONG length = static_cast<LONG>(cb);
-        bool bell = length < 0;
-        int textLength = (bell ? -length : length) - 1;
-        const char* text = static_cast<const char*>(data);
-        if (textLength < 0 || text == nullptr) textLength = 0;
-        events_.LogLine(text ? text : "", textLength, request.ulData);
-        DosWaitEventSem(pauseGate_, SEM_INDEFINITE_WAIT);
-        if (stopping_) return;
-        ULONG pending = MoreWaiting() ? 1 : 0;
-        ULONG posts = 0;
-        DosResetEventSem(lineTaken_, &posts);
-        taken_.store(false, std::memory_order_relaxed);
-        events_.NewLine(text ? text : "", textLength, bell, pending);
-        AwaitTaken();
-        if (data) DosFreeMem(data);
-        if (stopping_) return;
+        bool idle = rc == ERROR_QUE_EMPTY;
+        batch.more = rc == NO_ERROR && MoreWaiting(queue);
+        events_.LogLines(batch);
+        Hand(batch);
+        if (rc != NO_ERROR && !idle) break;
+        if (idle && std::chrono::steady_clock::now() - lastSweep > kSweepEvery) {
+            blocks_.Sweep();
+            lastSweep = std::chrono::steady_clock::now();
+        }
     }
+    bool stopping;
+    {
+        std::lock_guard hold(m_);
+        stopping = stopping_;
+    }
+    if (!stopping) events_.ReadError(rc);
 }
 
-// Whether another element waits. A peek, not a count: a count would take a
-// whole burst of elements (each with its block) into this process at once.
-bool Reader::MoreWaiting() {
+void Reader::Copy(LineBatch& batch, const REQUESTDATA& request, ULONG cb, void* data) {
+    long long length = static_cast<LONG>(cb);
+    bool bell = length < 0;
+    long long declared = (bell ? -length : length) - 1;  // without the NUL
+    std::size_t n = 0;
+    const char* text = static_cast<const char*>(data);
+    if (text != nullptr && declared > 0) {
+        std::size_t limit =
+            std::size_t(declared) < kMaxElementText ? std::size_t(declared) : kMaxElementText;
+        n = strnlen(text, BlockReturns::Readable(text, limit));
+    }
+    batch.Add(text != nullptr ? text : "", n, bell, request.ulData);
+    blocks_.Return(data, request.pid);
+}
+
+// Whether another element waits. A peek, not a count: a count would take every
+// waiting element (each with its block) into this process at once.
+bool Reader::MoreWaiting(HQUEUE queue) {
     REQUESTDATA request{};
     ULONG cb = 0, element = 0;
     PVOID data = nullptr;
     BYTE priority = 0;
-    return DosPeekQueue(queue_, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) ==
+    return DosPeekQueue(queue, &request, &cb, &data, &element, DCWW_NOWAIT, &priority, 0) ==
            NO_ERROR;
 }
 
-void Reader::AwaitTaken() {
-    auto until = std::chrono::steady_clock::now() + kTakenSpin;
-    do {
-        for (int i = 0; i < 64; ++i)
-            if (taken_.load(std::memory_order_acquire)) return;
-    } while (std::chrono::steady_clock::now() < until);
-    // Announced before the last look, so that a taker either sees the
-    // announcement and posts, or its mark is seen here.
-    sleeping_.store(true);
-    if (!taken_.load()) DosWaitEventSem(lineTaken_, SEM_INDEFINITE_WAIT);
-    sleeping_.store(false);
+bool Reader::AwaitRoom() {
+    std::unique_lock hold(m_);
+    room_.wait(hold, [&] {
+        return stopping_ || (held_.size() < bound_.lines && held_.text.size() < bound_.bytes);
+    });
+    return !stopping_;
 }
 
-void Reader::LineTaken() {
-    taken_.store(true);
-    if (sleeping_.load()) DosPostEventSem(lineTaken_);
+void Reader::Hand(LineBatch& batch) {
+    bool tell = false;
+    {
+        std::lock_guard hold(m_);
+        if (held_.empty()) {
+            std::swap(held_, batch);
+        } else {
+            for (const LineBatch::Line& l : batch.lines)
+                held_.Add(batch.text.data() + l.at, l.length, l.bell, l.stamp);
+            held_.more = batch.more;
+        }
+        tell = flowing_ && !posted_ && !held_.empty();
+        if (tell) posted_ = true;
+    }
+    batch.Clear();
+    if (tell) events_.LinesWaiting();
+}
+
+bool Reader::TakeLines(LineBatch& out) {
+    out.Clear();
+    {
+        std::lock_guard hold(m_);
+        posted_ = false;
+        if (!flowing_ || held_.empty()) return false;
+        std::swap(out, held_);
+    }
+    room_.notify_all();
+    return true;
 }
 
 void Reader::SetFlowing(bool flowing) {
-    if (flowing) {
-        DosPostEventSem(pauseGate_);
-    } else {
-        ULONG posts = 0;
-        DosResetEventSem(pauseGate_, &posts);
+    bool tell = false;
+    {
+        std::lock_guard hold(m_);
+        flowing_ = flowing;
+        tell = flowing && !posted_ && !held_.empty();
+        if (tell) posted_ = true;
     }
+    if (tell) events_.LinesWaiting();
 }
 
 void Reader::Stop() {
-    if (stopping_) return;
-    stopping_ = true;
-    if (queueOpen_) DosCloseQueue(queue_);
-    DosPostEventSem(pauseGate_);
-    taken_.store(true, std::memory_order_release);
-    DosPostEventSem(lineTaken_);
-    if (thread_) {
-        TID tid = thread_;
-        DosWaitThread(&tid, DCWW_WAIT);
+    TID tid = 0;
+    {
+        std::lock_guard hold(m_);
+        stopping_ = true;
+        if (queueOpen_) DosCloseQueue(queue_);
+        queueOpen_ = false;
+        tid = thread_;
+        thread_ = 0;
     }
+    room_.notify_all();
+    if (tid != 0) DosWaitThread(&tid, DCWW_WAIT);
 }
 
 }  // namespace murmur

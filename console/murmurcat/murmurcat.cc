@@ -53,5 +53,7 @@ int main(int argc, char** argv) {
         int rc = murmur::MurmurWrite(buffer, std::size_t(n));
         if (rc < 0) return Fail(rc);
     }
-    return 0;
+    // A last line without a line end is a line too.
+    int rc = murmur::MurmurFlush();
+    return rc < 0 ? Fail(rc) : 0;
 }

@@ -141,13 +141,31 @@ class Parser {
   private:
     void syntaxError(unsigned number) { notes_.push_back({6, {std::to_string(number)}}); }
 
+    // A wastebin must be a directory below the target's root: ".", ".." or "\\"
+    // would make the root itself (or what lies above it) the wastebin.
+    static bool namesADirectory(std::string_view name) {
+        bool any = false;
+        while (!name.empty()) {
+            const size_t cut = std::min(name.find_first_of("\\/"), name.size());
+            const std::string_view part = name.substr(0, cut);
+            if (part == "." || part == "..") return false;
+            any = any || !part.empty();
+            name.remove_prefix(std::min(cut + 1, name.size()));
+        }
+        return any;
+    }
+
     // A single value awaited by WASTEBIN, WASTEBINAGE, SOURCEDRIVE or TARGETDRIVE.
     void takeValue(const std::string& token, unsigned number) {
         const Value v = pending_;
         pending_ = Value::None;
         switch (v) {
             case Value::Wastebin:
-                options_.wastebinName = token;
+                if (namesADirectory(token)) {
+                    options_.wastebinName = token;
+                } else {
+                    syntaxError(number);
+                }
                 break;
             case Value::WastebinAge:
                 if (!isNumber(token)) {

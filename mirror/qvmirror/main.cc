@@ -67,28 +67,27 @@ int main(int argc, char** argv) {
     QvStartup(argc, argv, options);
     protectNestedDrives(options);
 
-    QvAgeWastebin(options);
+    QvWastebin wastebin(options);
+    wastebin.age();
     if (!QvAllocateCopyBuffer()) {
         QvPutMessage(2, 20);
         std::fflush(stdout);
         return 1;
     }
-    QvCreateWastebin(options);
+    wastebin.create();
 
+    // A directory that could not be listed does not stop the walk; the run
+    // still ends with 23 to say so.
+    int code = 0;
     for (const auto& entry : options.lists[RESTRICTDIR]) {
-        const std::string dir =
-            entry == "\\" ? options.sourceDrive + "\\" : options.sourceDrive + entry;
-        FILESTATUS3 info{};
-        if (DosQueryPathInfo(dir.c_str(), FIL_STANDARD, &info, sizeof info) != NO_ERROR ||
-            !(info.attrFile & FILE_DIRECTORY)) {
-            QvPutMessage(2, 10, {dir});
-            continue;
-        }
-        const int rc = QvWalk(options, entry);
-        if (rc != 0) {
+        const int rc = QvWalk(options, wastebin, entry);
+        if (rc == 10) {
             std::fflush(stdout);
-            return rc;
+            QvPutMessage(
+                2, 10, {entry == "\\" ? options.sourceDrive + "\\" : options.sourceDrive + entry});
         }
+        if (rc == 23) code = 23;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 && code == 0) code = 1;
+    return code;
 }

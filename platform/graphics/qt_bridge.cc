@@ -173,12 +173,8 @@ void GpiInvalidateWidgetDC(HDC hdc) {
     if (hook) {
         hook();
     } else if (widget) {
-        gfx::markQtPost();
-        QMetaObject::invokeMethod(
-            widget.data(),
-            [widget] {
-                if (widget) widget->update();
-            },
-            Qt::QueuedConnection);
+        gfx::postQtCall([widget] {
+            if (widget) widget->update();
+        });
     }
 }

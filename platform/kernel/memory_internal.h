@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@ namespace tessaro::kernel {
 
 /// When p lies in a shared segment or object of this process: its token, and,
 /// when process peer may map it, the description packet and the descriptors to
-/// attach (valid while the object is held). False for any other address.
-bool SharedRef(const void* p, pid_t peer, ULONG* token, std::string* desc, std::vector<int>* fds);
+/// attach (valid while the object is held). object names the object (for a
+/// writer that remembers what it has already described). False for any other
+/// address.
+bool SharedRef(const void* p, pid_t peer, ULONG* token, std::string* desc, std::vector<int>* fds,
+               std::weak_ptr<const void>* object = nullptr);
 
 /// This process's address for a token that arrived with (possibly empty)
 /// description and descriptors: maps the object when this process has not yet.

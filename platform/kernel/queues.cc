@@ -28,10 +28,12 @@
 // object (shared_object.h) and the bytes. A data address in shared memory
 // travels as its token and arrives as the reader's address of the same bytes;
 // any other address of another process travels as a copy of its bytes (at
-// most 64 KiB), which stays valid until the next read of the queue. An element
-// whose object the owner may not have mapped yet is a record of kind
-// kElementWithFds: its descriptors travel on the socket, in a packet that
-// names the record's ring position.
+// most 64 KiB), which stays valid until the next read of the queue. The first
+// element into an object on a connection is a record of kind kElementWithFds:
+// its descriptors travel on the socket, in a packet that names the record's
+// ring position. Later elements into the same object (while the writer holds
+// it) go without; an owner that has not mapped it asks the writer for it by
+// its selector.
 //
 // Socket packets: writer to owner "H" capacity u32 (the ring's memfd
 // attached), "W" (wake up), "D" position u64 (descriptors attached); owner to
@@ -467,6 +469,22 @@ struct Writer {
     Fd conn;
     std::unique_ptr<Ring> ring;
     bool gone = false;
+    // Objects whose descriptors went to the owner on this connection: later
+    // elements into one of them go without (the owner has mapped it, or asks
+    // this process for it by its selector while it is held here).
+    std::vector<std::weak_ptr<const void>> described;
+
+    bool Described(const std::weak_ptr<const void>& object) const {
+        for (const auto& d : described)
+            if (!d.expired() && !d.owner_before(object) && !object.owner_before(d)) return true;
+        return false;
+    }
+    void Remember(std::weak_ptr<const void> object) {
+        if (described.size() >= 64)
+            std::erase_if(described, [](const auto& d) { return d.expired(); });
+        if (described.size() >= 256) described.clear();
+        described.push_back(std::move(object));
+    }
 
     // Takes the owner's signals; false once the owner has closed or gone.
     bool OwnerAlive() {
@@ -697,10 +715,17 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     ULONG token = 0;
     std::string desc;
     std::vector<int> fds;
+    std::weak_ptr<const void> object;
     size_t copy = 0;
+    Writer& w = *h->writer;
+    std::lock_guard lock(w.m);
     if (data != nullptr) {
-        if (SharedRef(data, static_cast<pid_t>(h->ownerPid), &token, &desc, &fds)) {
+        if (SharedRef(data, static_cast<pid_t>(h->ownerPid), &token, &desc, &fds, &object)) {
             mode = kToken;
+            if (!fds.empty() && w.Described(object)) {
+                fds.clear();
+                desc.clear();
+            }
         } else {
             // Some callers flag a line by a negative length: the magnitude counts.
             auto len = static_cast<LONG>(cbData);
@@ -721,8 +746,6 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     p += desc;
     if (mode == kBytes) p.append(static_cast<const char*>(data), copy);
 
-    Writer& w = *h->writer;
-    std::lock_guard lock(w.m);
     bool withFds = !fds.empty();
     if (w.gone || !w.OwnerAlive() || !w.AwaitRoom(p.size(), withFds)) {
         w.gone = true;
@@ -741,6 +764,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     std::string stamp;
     PutLe64(&stamp, static_cast<uint64_t>(Now()));
     p.replace(kStampAt, 8, stamp);
+    if (withFds) w.Remember(std::move(object));
     if (w.ring->Put(withFds ? Ring::kElementWithFds : Ring::kElement, p.data(), p.size())) {
         char wake = 'W';
         if (SendPacket(w.conn.get(), &wake, 1, nullptr, 0) != 0) {

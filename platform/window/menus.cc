@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "platform/window/internal.h"
 
@@ -28,6 +31,47 @@ Found findItem(HWND hwndMenu, USHORT id, bool deep) {
     return {};
 }
 
+constexpr const char* kFramed = "tessaroFramed";
+constexpr const char* kHilited = "tessaroHilited";
+
+// Draws menu-bar items that are framed (MIA_FRAMED) and highlighted
+// (MIA_HILITED): the highlight's colours and a frame of the text's colour.
+class MenuBarStyle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        auto* bar = qobject_cast<const QMenuBar*>(widget);
+        auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        QAction* action = element == CE_MenuBarItem && bar && item
+                              ? bar->actionAt(option->rect.center())
+                              : nullptr;
+        bool framed = action && action->property(kFramed).toBool();
+        bool hilited = action && action->property(kHilited).toBool();
+        if (!framed && !hilited) return QProxyStyle::drawControl(element, option, painter, widget);
+        QStyleOptionMenuItem shown = *item;
+        if (hilited) {
+            painter->fillRect(option->rect, option->palette.color(QPalette::Highlight));
+            shown.palette.setColor(QPalette::ButtonText,
+                                   option->palette.color(QPalette::HighlightedText));
+            shown.palette.setColor(QPalette::WindowText,
+                                   option->palette.color(QPalette::HighlightedText));
+            shown.palette.setColor(QPalette::Window, option->palette.color(QPalette::Highlight));
+            shown.palette.setColor(QPalette::Button, option->palette.color(QPalette::Highlight));
+            shown.state &= ~(State_Selected | State_Sunken);
+            drawItemText(painter, shown.rect, Qt::AlignCenter | Qt::TextShowMnemonic, shown.palette,
+                         shown.state & State_Enabled, shown.text, QPalette::HighlightedText);
+        } else {
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+        }
+        if (framed) {
+            painter->save();
+            painter->setPen(option->palette.color(QPalette::WindowText));
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+};
+
 void applyItem(MenuItem& it) {
     if (it.action == nullptr) return;
     QString text = mnemonicToQt(it.text);
@@ -41,6 +85,10 @@ void applyItem(MenuItem& it) {
     QFont f = it.action->font();
     f.setBold((it.attr & (MIA_FRAMED | MIA_HILITED)) != 0);
     it.action->setFont(f);
+    it.action->setProperty(kFramed, (it.attr & MIA_FRAMED) != 0);
+    it.action->setProperty(kHilited, (it.attr & MIA_HILITED) != 0);
+    for (QObject* o : it.action->associatedObjects())
+        if (auto* w = qobject_cast<QWidget*>(o)) w->update();
 }
 
 QWidget* menuWidget(Window* m) {
@@ -113,6 +161,9 @@ HWND newMenuWindow(HWND parent, HWND frame, USHORT id, bool bar, bool widgetless
     if (!widgetless) {
         if (bar) {
             rec->menu->bar = new QMenuBar;
+            auto* style = new MenuBarStyle;
+            style->setParent(rec->menu->bar);
+            rec->menu->bar->setStyle(style);
             rec->widget = rec->menu->bar;
         } else {
             rec->menu->menu = new QMenu;

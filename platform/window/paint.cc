@@ -183,10 +183,9 @@ HDC WinOpenWindowDC(HWND hwnd) {
     QPointer<QWidget> widget = w->widget;
     // Called from any thread: the repaint request travels to the window's thread.
     GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
-        if (!widget) return;
-        gfx::markQtPost();
-        QMetaObject::invokeMethod(
-            widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
+        gfx::postQtCall([hwnd, widget] {
+            if (widget) WinInvalidateRect(hwnd, nullptr, FALSE);
+        });
     });
     return w->hdc;
 }

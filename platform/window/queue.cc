@@ -53,8 +53,7 @@ void wake(ThreadQueue& q) {  // q.m held
     q.cv.notify_all();
     if (q.pump != nullptr && !q.wakePending) {
         q.wakePending = true;
-        gfx::markQtPost();
-        QCoreApplication::postEvent(q.pump, new QEvent(kWakeEvent));
+        gfx::postQtEvent(q.pump, new QEvent(kWakeEvent));
     }
 }
 

@@ -175,12 +175,18 @@ TEST_F(StageRunTest, Table) {
          kBanner + "Updating 'S:\\gatwx'.....Successful\n",
          "",
          {{"GATWX", "new", FILE_ARCHIVED, true}}},
-        {"failed copy onto a directory still deletes the staged file",
+        {"failed copy onto a directory keeps the staged file and names it",
          {{"STAGE/A.NEW", "new"}, {"APP/A.DLL", kDir}, {"PROG/STAGEERR.LOG", "earlier\n"}},
          "Copy|S:\\STAGE\\A.NEW|S:\\APP\\A.DLL|+\n",
          kBanner + "Updating 'S:\\APP\\A.DLL'.....Failed\n",
-         "earlier\n- Failed updating 'S:\\APP\\A.DLL'\n",
-         {{"APP/A.DLL", kDir}, {"STAGE/A.NEW", nullptr}}},
+         "earlier\n- Failed updating 'S:\\APP\\A.DLL'\n - Staged file kept: 'S:\\STAGE\\A.NEW'\n",
+         {{"APP/A.DLL", kDir}, {"STAGE/A.NEW", "new"}}},
+        {"staged file that is its own destination (in another case) is kept",
+         {{"APP/A.DLL", "only copy"}},
+         "Copy|S:\\app\\a.dll|S:\\APP\\A.DLL|+\n",
+         kBanner + "Updating 'S:\\APP\\A.DLL'.....Failed\n",
+         "- Failed updating 'S:\\APP\\A.DLL'\n - Staged file kept: 'S:\\app\\a.dll'\n",
+         {{"APP/A.DLL", "only copy"}}},
         {"missing staged file leaves a read-only destination whole",
          {{"APP/A.DLL", "old", FILE_READONLY | FILE_HIDDEN}},
          "Copy|S:\\STAGE\\GONE.NEW|S:\\APP\\A.DLL|+ - - -\n",
@@ -259,9 +265,39 @@ TEST_F(StageRunTest, LogInUseIsKept) {
     EXPECT_TRUE(fs::exists(root_ / "APP/B.DLL"));
 }
 
+// Failures that STAGEERR.LOG cannot take (read-only, a dangling link) are
+// said on standard error instead of vanishing.
+TEST_F(StageRunTest, FailuresTheLogCannotTakeGoToStandardError) {
+    for (bool dangling : {false, true}) {
+        Reset();
+        if (dangling) {
+            fs::create_symlink(root_ / "nowhere" / "x.log", root_ / "PROG/STAGEERR.LOG");
+        } else {
+            Create({"PROG/STAGEERR.LOG", "earlier\n", FILE_READONLY});
+        }
+        std::ofstream(root_ / "PROG/COUSTAGE.LOG") << "Delete|S:\\APP\\NONE.DLL\n";
+        const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_EQ(stage::StageRun("S:\\PROG", HFILE(o), HFILE(e)), 0);
+        close(o);
+        close(e);
+        EXPECT_EQ(ReadAll(out), kBanner + "Deleting 'S:\\APP\\NONE.DLL'.....Failed\n");
+        EXPECT_EQ(ReadAll(err),
+                  "stageupd: cannot write S:\\PROG\\STAGEERR.LOG; its lines follow\n"
+                  " - Failed deleting 'S:\\APP\\NONE.DLL'\n")
+            << (dangling ? "dangling link" : "read-only");
+    }
+}
+
 // The program itself, copied into its own folder, finds the logs beside it.
 TEST_F(StageRunTest, ProgramUsesItsOwnFolder) {
-    fs::copy_file(fs::path(TESSARO_BIN_DIR) / "stageupd", root_ / "PROG/stageupd");
+    // The program with the platform's shared libraries beside it, as in bin/.
+    for (const auto& entry : fs::directory_iterator(TESSARO_BIN_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (name == "stageupd" || (name.starts_with("libtessaro_") && name.ends_with(".so")))
+            fs::copy_file(entry.path(), root_ / "PROG" / name);
+    }
     Create({"STAGE/A.NEW", "new"});
     Create({"APP", kDir});
     std::ofstream(root_ / "PROG/COUSTAGE.LOG") << "Copy|S:\\STAGE\\A.NEW|S:\\APP\\A.DLL|- - + -";

@@ -3,7 +3,9 @@
 // recorder is also "C:\GATWX" on a drive C: mapped to a temporary folder.
 #include "userexit/kelpexit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +121,29 @@ TEST_F(KelpExitTest, MoreThanNineArgumentsRunNothing) {
     EXPECT_EQ(Call(std::nullopt, "P", block), "");
 }
 
+// A line longer than one argument may be is not silently dropped.
+TEST_F(KelpExitTest, ALineTooLongToRunFailsWithAMessage) {
+    const std::string big(140 * 1024, 'x');
+    fs::remove(root_ / "record.txt");
+    unsetenv("COMSPEC");
+    const fs::path err = root_ / "err.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    const KELPARGS block = Block({big.c_str()});
+    const USHORT result = exit_("SEND", &block);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(result, KELPEXIT_FAILED);
+    EXPECT_EQ(ReadAll(err),
+              "KELPEXIT: the command line of 143375 bytes is too long to run "
+              "(at most 131071)\n");
+    EXPECT_FALSE(fs::exists(root_ / "record.txt"));
+}
+
 TEST_F(KelpExitTest, HostProgramCallsTheExportByName) {
     fs::remove(root_ / "record.txt");
     unsetenv("COMSPEC");
@@ -127,27 +152,27 @@ TEST_F(KelpExitTest, HostProgramCallsTheExportByName) {
     EXPECT_EQ(ReadAll(root_ / "record.txt"), "3 args\n[SEND]\n[one]\n[two]\n");
 }
 
-// Installed, the exit lives in PREFIX/lib/tessaro and cmdproc in PREFIX/bin.
-TEST_F(KelpExitTest, InstalledExitFindsTheProcessorInBin) {
-    const fs::path prefix = root_ / "prefix";
-    fs::create_directories(prefix / "lib/tessaro");
+TEST_F(KelpExitTest, ForeignProgramLoadsTheExitFromAnInstalledTree) {
+    // PREFIX/lib/tessaro holds the exit and the platform's libraries, PREFIX/bin
+    // the command processor; the program lies elsewhere and links none of them.
+    fs::path prefix = root_ / "prefix";
     fs::create_directories(prefix / "bin");
-    fs::copy_file(kBin / "libkelpexit.so", prefix / "lib/tessaro/libkelpexit.so");
+    fs::create_directories(prefix / "lib/tessaro");
+    for (const auto& entry : fs::directory_iterator(kBin)) {
+        std::string file = entry.path().filename().string();
+        if ((file.starts_with("libtessaro_") && file.ends_with(".so")) || file == "libkelpexit.so")
+            fs::copy_file(entry.path(), prefix / "lib/tessaro" / file);
+    }
     fs::copy_file(kBin / "cmdproc", prefix / "bin/cmdproc");
-    char failed[256] = "";
-    HMODULE installed = 0;
-    ASSERT_EQ(DosLoadModule(failed, sizeof failed, (prefix / "lib/tessaro/libkelpexit.so").c_str(),
-                            &installed),
-              NO_ERROR)
-        << failed;
-    PFN address = nullptr;
-    ASSERT_EQ(DosQueryProcAddr(installed, 0, "KELPEXIT", &address), NO_ERROR);
     fs::remove(root_ / "record.txt");
     unsetenv("COMSPEC");
-    KELPARGS args = Block({"one"});
-    EXPECT_EQ(reinterpret_cast<PFNKELPEXIT>(address)("SEND", &args), 0);
+    std::string command = "env -u LD_LIBRARY_PATH " + (kBin / "kelpexit_foreign_host").string() +
+                          " " + (prefix / "lib/tessaro/libkelpexit.so").string() + " SEND one > " +
+                          (root_ / "out.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(root_ / "out.txt");
+    EXPECT_EQ(ReadAll(root_ / "out.txt"), "KELPEXIT returned 0\n");
     EXPECT_EQ(ReadAll(root_ / "record.txt"), "2 args\n[SEND]\n[one]\n");
-    DosFreeModule(installed);
+    fs::remove_all(prefix);
 }
 
 TEST_F(KelpExitTest, CommandProcessorExitCodes) {

@@ -19,6 +19,7 @@
 #include "console/murmur/console_window.h"
 #include "console/murmur/resources.h"
 #include "console/murmur/tests/support/children.h"
+#include "platform/graphics/gpi.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/tones.h"
 #include "platform/profile/profile.h"
@@ -216,6 +217,18 @@ class ConsoleTest : public ::testing::Test {
     bool quit_ = false;
 };
 
+// Pels of window w, rendered, for which pred holds (every step-th pel).
+template <class P>
+int RenderedPels(HWND w, P pred, int step) {
+    SWP swp;
+    if (!WinQueryWindowPos(w, &swp)) return -1;
+    int n = 0;
+    for (LONG y = 0; y < swp.cy; y += step)
+        for (LONG x = 0; x < swp.cx; x += step)
+            if (LONG rgb = WinTestQueryPel(w, x, y); rgb >= 0 && pred(rgb)) ++n;
+    return n;
+}
+
 std::vector<ULONG> Frequencies() {
     std::vector<ULONG> f;
     for (const Tone& t : ToneRecordingTake()) f.push_back(t.frequency);
@@ -283,27 +296,82 @@ TEST_F(ConsoleTest, TitleAndLinesFromClientsWithTheListCappedAt300) {
     EXPECT_EQ(Lines(), std::vector<std::string>{"fresh"});
 }
 
-TEST_F(ConsoleTest, PauseLogsTheLineInHandAndReleasesTheRestInOrder) {
+TEST_F(ConsoleTest, PauseFreezesTheDisplayNotTheWritersAndIsDrawn) {
     Start();
     Command(IDM_LOGGING);
     ASSERT_TRUE(WinIsMenuItemChecked(Menu(), IDM_LOGGING));
     EXPECT_EQ(Profile("Logging"), "1");
+    LONG hilite = WinQuerySysColor(HWND_DESKTOP, SYSCLR_MENUHILITEBGND, 0);
+    auto highlighted = [&] {
+        WinTestProcessEvents();
+        return RenderedPels(
+            Menu(), [&](LONG rgb) { return rgb == hilite; }, 2);
+    };
+    EXPECT_LT(highlighted(), 20);
     Command(IDM_PAUSE);
     EXPECT_EQ(MenuText(IDM_PAUSE), "~Restart");
     EXPECT_EQ(MenuAttr(IDM_PAUSE) & (MIA_FRAMED | MIA_HILITED), MIA_FRAMED | MIA_HILITED);
+    EXPECT_GT(highlighted(), 50) << "Restart is drawn highlighted";
     const char* words[] = {"one", "two", "three", "four", "five"};
     for (const char* w : words) Send(w);
-    // The line read when the flow stopped is logged at once; the rest wait in the queue.
-    ASSERT_TRUE(Pump([&] { return Log() == "one\r\n"; }));
+    // The writers went on and every line is in the log; none is shown yet.
+    ASSERT_TRUE(Pump([&] { return Log() == "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n"; }));
     EXPECT_EQ(Count(), 0);
-    EXPECT_EQ(Log(), "one\r\n");
 
     Command(IDM_PAUSE);
     EXPECT_EQ(MenuText(IDM_PAUSE), "~Pause");
     EXPECT_EQ(MenuAttr(IDM_PAUSE) & (MIA_FRAMED | MIA_HILITED), 0);
+    EXPECT_LT(highlighted(), 20);
     ASSERT_TRUE(Pump([&] { return Count() == 5; }));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
     EXPECT_EQ(Log(), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+}
+
+// A refresh scrolls to the newest line and lets the list repaint.
+TEST_F(ConsoleTest, TheListIsRefreshedDuringABurstAndWhenPaused) {
+    Start();
+    WinSetWindowPos(frame_, 0, 50, 50, 500, 300, SWP_MOVE | SWP_SIZE);
+    WinTestProcessEvents();
+    auto top = [&] {
+        return SHORT(SHORT1FROMMR(WinSendMsg(Paper(), LM_QUERYTOPINDEX, MPVOID, MPVOID)));
+    };
+    pid_t flood = Spawn({Bin("murmur_flood"), "2", "400000", "60"});
+    // While the burst goes on, the list follows it.
+    bool followed = false;
+    ASSERT_TRUE(Pump([&] {
+        if (waitpid(flood, nullptr, WNOHANG) != 0) return true;  // ended first: fails below
+        followed = Count() >= kMaxLines && top() > 0;
+        return followed;
+    }));
+    EXPECT_TRUE(followed) << "the list was not refreshed during the burst";
+    // Paused in the middle of the burst, the newest lines are in view.
+    Command(IDM_PAUSE);
+    LONG line = LONGFROMMR(WinSendMsg(Paper(), LM_QUERYITEMHEIGHT, MPVOID, MPVOID));
+    SWP paper;
+    WinQueryWindowPos(Paper(), &paper);
+    int visible = std::max<int>(1, int(paper.cy / line) - 1);
+    EXPECT_GE(top(), Count() - visible - 1);  // the scroll bar may stop a line short
+    Command(IDM_PAUSE);
+    EXPECT_EQ(Finish(flood), 0);
+}
+
+TEST_F(ConsoleTest, Utf8ShowsAsUtf8OtherBytesAsCodePage437AndTheLogKeepsTheBytes) {
+    Start();
+    Send(
+        "gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC");  // "grüße €" in UTF-8
+    Send("caf\x82 \x81");   // "café ü" in code page 437
+    ASSERT_TRUE(Pump([&] { return Count() == 2; }));
+    std::vector<std::string> lines = Lines();  // read back as UTF-8
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC");
+    EXPECT_EQ(lines[1], "caf\xC3\xA9 \xC3\xBC");
+    Command(IDM_WRITEOLD);
+    EXPECT_EQ(Log(),
+              "gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC\r\ncaf\x82 \x81\r\n");
 }
 
 TEST_F(ConsoleTest, BellLinesRingAndArrivalBeepsOnlyForText) {
@@ -457,6 +525,37 @@ TEST_F(ConsoleTest, StoredPositionIsUsedOnlyWhenValid) {
     }
 }
 
+TEST_F(ConsoleTest, ASavedPositionIsRestoredExactly) {
+    Start();
+    WinSetWindowPos(frame_, 0, 10, 20, 400, 300, SWP_MOVE | SWP_SIZE);
+    ASSERT_TRUE(Pump([&] {  // the frame sheds its partial line
+        SWP swp;
+        WinQueryWindowPos(frame_, &swp);
+        return swp.cy != 300;
+    }));
+    WinTestProcessEvents();
+    Command(IDM_SAVEPOS);
+    std::string saved = Profile("Position");
+    for (int round = 0; round < 2; ++round) {
+        Command(IDM_CLOSE);
+        ASSERT_TRUE(Pump([&] { return quit_; }));
+        EXPECT_EQ(Stop(), 0);
+        EXPECT_EQ(Profile("Position"), saved) << "round " << round;
+        quit_ = false;
+        Start();
+        SWP swp;
+        ASSERT_TRUE(Pump([&] {
+            WinQueryWindowPos(frame_, &swp);
+            return (swp.fl & SWP_SHOW) != 0;
+        }));
+        WinTestProcessEvents();
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%i %i %i %i", int(swp.x), int(swp.y), int(swp.cx),
+                      int(swp.cy));
+        EXPECT_EQ(shown, saved) << "round " << round;
+    }
+}
+
 TEST_F(ConsoleTest, PlacementIsSavedOnRequestAndOnCloseAndMaxIsRestored) {
     Start();
     WinSetWindowPos(frame_, 0, 30, 40, 500, 260, SWP_MOVE | SWP_SIZE);
@@ -565,6 +664,7 @@ TEST_F(ConsoleTest, NamedQueueInUseIsFatalHere) {
     kill(other, SIGKILL);
     Wait(other);
     // A killed console leaves no queue behind: a new one starts at once.
+    quit_ = false;
     Start(QueueChoice{"second", "SECOND", false});
 }
 

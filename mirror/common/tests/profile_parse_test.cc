@@ -74,6 +74,11 @@ TEST(QvProfile, IgnoredInputAndItsMessages) {
         {"* c\nTARGETDRIVE\n\n12\n", {{9, {"12", "4"}}}},
         {"WASTEBIN\nSKIPFILE *.X\n", {{6, {"1"}}}},
         {"WASTEBIN A B\n", {{6, {"1"}}}},
+        {"WASTEBIN .\n", {{6, {"1"}}}},  // the target's root itself, or above it
+        {"WASTEBIN\n..\n", {{6, {"2"}}}},
+        {"WASTEBIN \\\n", {{6, {"1"}}}},
+        {"WASTEBIN OLD\\..\n", {{6, {"1"}}}},
+        {"WASTEBIN \\BIN\\OLD\n", {}},
         {"MESSAGEFILE\nX.MSG\n", {{6, {"1"}}, {6, {"2"}}}},
         {"WASTEBINAGE\n", {{6, {"1"}}}},
         {"12 34\nD: x\n", {}},
@@ -82,6 +87,11 @@ TEST(QvProfile, IgnoredInputAndItsMessages) {
         const Parsed p = parse(row.text);
         EXPECT_EQ(p.notes, row.notes) << row.text;
     }
+}
+
+TEST(QvProfile, WastebinNamingTheTargetRootIsRefused) {
+    EXPECT_EQ(parse("WASTEBIN .\n").options.wastebinName, "");
+    EXPECT_EQ(parse("WASTEBIN TRASH\nWASTEBIN \\\n").options.wastebinName, "TRASH");
 }
 
 TEST(QvProfile, AgeKeepsDefaultOnBadValueAndCapsHugeOnes) {

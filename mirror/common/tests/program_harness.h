@@ -91,15 +91,17 @@ class Drives : public ::testing::Test {
 
     void profile(const std::string& text) { spit(cwd / "QV.PRO", text); }
 
-    /// Runs program with args; extra holds more "VAR=value" words; input feeds stdin.
+    /// Runs program with args; extra holds more "VAR=value" words (and may end
+    /// with a command that runs the program, such as strace); input feeds
+    /// stdin. A run that hangs is ended after 20 seconds.
     Result run(const std::string& program, const std::string& args, const std::string& extra = "",
                const std::string& input = "") {
         spit(root / "in.txt", input);
-        const std::string cmd = "cd '" + cwd.string() + "' && env -u DPATH TESSARO_DRIVE_S='" +
-                                src.string() + "' TESSARO_DRIVE_T='" + tgt.string() + "' " + extra +
-                                " '" + TESSARO_BIN_DIR + "/" + program + "' " + args + " <'" +
-                                (root / "in.txt").string() + "' >'" + (root / "out.txt").string() +
-                                "' 2>'" + (root / "err.txt").string() + "'";
+        const std::string cmd =
+            "cd '" + cwd.string() + "' && timeout -k 5 20 env -u DPATH TESSARO_DRIVE_S='" +
+            src.string() + "' TESSARO_DRIVE_T='" + tgt.string() + "' " + extra + " '" +
+            TESSARO_BIN_DIR + "/" + program + "' " + args + " <'" + (root / "in.txt").string() +
+            "' >'" + (root / "out.txt").string() + "' 2>'" + (root / "err.txt").string() + "'";
         const int status = std::system(cmd.c_str());
         Result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
