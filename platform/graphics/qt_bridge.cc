@@ -2,7 +2,6 @@
 #include "platform/graphics/qt_bridge.h"
 
 #include "platform/graphics/engine.h"
-#include "platform/graphics/qt_post.h"
 
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -173,8 +172,11 @@ void GpiInvalidateWidgetDC(HDC hdc) {
     if (hook) {
         hook();
     } else if (widget) {
-        gfx::postQtCall([widget] {
-            if (widget) widget->update();
-        });
+        QMetaObject::invokeMethod(
+            widget.data(),
+            [widget] {
+                if (widget) widget->update();
+            },
+            Qt::QueuedConnection);
     }
 }
