@@ -9,13 +9,17 @@
 
 namespace tessaro::kernel {
 
-int answerStandardOptions(int argc, const char* const* argv, const char* program,
-                          const char* usage) {
+int answerStandardOptions(int argc, const char* const* argv, const char* program, const char* usage,
+                          const char* programVersion) {
     if (argc < 2) return -1;
     if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
     } else if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s (Tessaro utilities) %s\n", program, TESSARO_VERSION);
+        if (programVersion != nullptr) {
+            std::printf("%s %s (Tessaro utilities %s)\n", program, programVersion, TESSARO_VERSION);
+        } else {
+            std::printf("%s (Tessaro utilities) %s\n", program, TESSARO_VERSION);
+        }
     } else {
         return -1;
     }
