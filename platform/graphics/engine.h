@@ -194,9 +194,17 @@ QPainter* spacePainter(PresentationSpace& ps);
 // A readable view of the pels under a space (memory or painter on a QImage).
 const QImage* spaceImage(PresentationSpace& ps);
 
-// World -> device -> Qt coordinates.
+// World -> device -> Qt coordinates. Device pels farther than kPelLimit from
+// the origin are held at that distance: nothing so far is visible, and the pel
+// arithmetic after the conversion (the flip to Qt's y, rectangle sizes) stays
+// within int.
+constexpr double kPelLimit = 1 << 28;
 QPointF toDevice(const PresentationSpace& ps, const POINTL& p);
-QPoint toQt(const PresentationSpace& ps, const POINTL& p);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const QPointF& device);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const POINTL& p);
+// The part of the device segment a-b within kPelLimit (false: none), so that a
+// line to a far point keeps its direction.
+bool clipToPelLimit(QPointF& a, QPointF& b);
 bool matrixIsIdentity(const MATRIXLF& m);
 MATRIXLF identityMatrix();
 

@@ -181,7 +181,7 @@ BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* q = w->widget;
-    QPointF local(x, q->height() - 1 - y);
+    QPointF local(toQtPel(q, x, y));
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (msg) {
@@ -257,7 +257,7 @@ LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return -1;
     QImage image = w->widget->grab().toImage();
-    int qy = image.height() - 1 - y;
+    int qy = flipRow(image.height(), y);
     if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
     return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
 }
