@@ -19,6 +19,7 @@
 #include "imaging/shared/binding.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -222,6 +223,9 @@ int Convert(HIAB instance, const ConvertRequest& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "paxelconv", kUsageText);
+        rc >= 0)
+        return rc;
     ConvertRequest request;
     std::string error;
     if (!ParseConvertRequest(std::vector<std::string>(argv + 1, argv + argc), &request, &error)) {
@@ -231,13 +235,12 @@ int main(int argc, char** argv) {
             error.c_str());
         return kUsage;
     }
-    if (request.action == ConvertRequest::HELP)
-        return std::fputs(kUsageText, stdout) >= 0 && std::fflush(stdout) == 0 ? kDone : kFailed;
-    if (request.action == ConvertRequest::VERSION)
-        return std::fputs("paxelconv (Tessaro utilities) 0.1.0\n", stdout) >= 0 &&
-                       std::fflush(stdout) == 0
-                   ? kDone
-                   : kFailed;
+    if (request.action == ConvertRequest::HELP || request.action == ConvertRequest::VERSION) {
+        // Asked for after other arguments: answered as in the first place.
+        const char* const asked[] = {
+            argv[0], request.action == ConvertRequest::HELP ? "--help" : "--version", nullptr};
+        return tessaro::kernel::answerStandardOptions(2, asked, "paxelconv", kUsageText);
+    }
     // No window shows: the graphics engine needs no display.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr)
