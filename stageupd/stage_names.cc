@@ -7,8 +7,6 @@
 
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
-#include "platform/kernel/path_parse.h"
-#include "platform/kernel/resolve.h"
 
 namespace stage {
 
@@ -22,10 +20,16 @@ struct Names {
 
 std::unordered_map<std::string, Names> gNames;  // by host directory
 
+// Platform names compare ignoring ASCII case only.
 std::string folded(const std::string& name) {
     std::string f = name;
-    for (char& c : f) c = FoldCase(c);
+    for (char& c : f)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return f;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 void keep(Names& names, const std::string& name) {

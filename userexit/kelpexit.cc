@@ -3,7 +3,8 @@
 // The processor is the program named by COMSPEC (a platform or host path),
 // started with "/c" and the whole line as its second argument. When COMSPEC is
 // unset, or its program is missing or may not be run, the fallback is our own
-// command processor "cmdproc" in the directory this library was loaded from.
+// command processor "cmdproc" in the directory this library was loaded from,
+// else in the programs' directory of an installed tree (lib/tessaro/../../bin).
 #include "userexit/kelpexit.h"
 
 #include <dlfcn.h>
@@ -51,8 +52,13 @@ int RunThroughProcessor(const std::string& line) {
             if (!MissingOrDenied(result.error)) return result.error;
         }
     }
-    std::string fallback = LibraryDirectory() + "/" + kFallbackProcessor;
-    return kelp::SpawnAndWait(fallback, {fallback, "/c", line}).error;
+    int error = 0;
+    for (const char* dir : {"/", "/../../bin/"}) {
+        std::string fallback = LibraryDirectory() + dir + kFallbackProcessor;
+        error = kelp::SpawnAndWait(fallback, {fallback, "/c", line}).error;
+        if (!MissingOrDenied(error)) return error;
+    }
+    return error;
 }
 
 }  // namespace

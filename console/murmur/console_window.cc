@@ -610,7 +610,6 @@ HWND ConsoleCreate(const QueueChoice& queue) {
     gConsole->reader = std::make_unique<Reader>(queue.name, gConsole->events);
     HAB hab = WinInitialize(0);
     WinSetCp(0, kUtf8);
-    DefineResources();
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, 4);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                 FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;

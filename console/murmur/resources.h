@@ -1,5 +1,6 @@
 // The console's resources: menu and accelerators (id 1), the log-file
-// dialog (id 80), command and control ids, and its private messages.
+// dialog (id 80), all in the program's resource table (resources.cc), with
+// the command and control ids, and its private messages.
 #pragma once
 
 #include "platform/window/win.h"
@@ -42,8 +43,5 @@ constexpr ULONG UM_NEWLINE = WM_USER + 6;
 constexpr ULONG UM_LOGOPENERROR = WM_USER + 7;
 constexpr ULONG UM_LOGWRITEERROR = WM_USER + 8;
 constexpr ULONG UM_LOGTRUNCATED = WM_USER + 9;
-
-/// Defines the menu, accelerator table and dialog of the program.
-void DefineResources();
 
 }  // namespace murmur

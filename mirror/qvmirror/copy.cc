@@ -19,10 +19,9 @@
 #include <new>
 
 #include "mirror/common/messages.h"
-#include "platform/kernel/copy_temp.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
-#include "platform/kernel/sharing.h"
+#include "platform/kernel/hostfile.h"
 
 namespace {
 

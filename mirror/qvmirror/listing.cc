@@ -9,12 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/kernel/attributes.h"
-#include "platform/kernel/copy_temp.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
-#include "platform/kernel/host_errors.h"
-#include "platform/kernel/resolve.h"
+#include "platform/kernel/hostfile.h"
 
 namespace {
 

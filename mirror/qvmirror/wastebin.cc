@@ -15,11 +15,9 @@
 
 #include "mirror/common/messages.h"
 #include "mirror/qvmirror/cutoff.h"
-#include "platform/kernel/attributes.h"
 #include "platform/kernel/country.h"
 #include "platform/kernel/errors.h"
-#include "platform/kernel/path_parse.h"
-#include "platform/kernel/sharing.h"
+#include "platform/kernel/hostfile.h"
 
 namespace {
 

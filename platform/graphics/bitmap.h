@@ -118,6 +118,10 @@ HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER* header, ULONG options, 
                         const BITMAPINFO* info);
 /// Fails while the bitmap is selected into a presentation space.
 BOOL GpiDeleteBitmap(HBITMAP hbm);
+/// A 24-bit bitmap from bitmap resource id of module hmod (0: the program; see
+/// platform/kernel/resources.h), stretched to cx x cy pels unless they are 0.
+/// GPI_ERROR (0) when the module has no such bitmap or it does not decode.
+HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG cx, LONG cy);
 /// Selects a bitmap into a memory presentation space (NULLHANDLE deselects);
 /// returns the previously selected bitmap (NULLHANDLE for none) or HBM_ERROR.
 /// A bitmap can be selected into one space at a time.

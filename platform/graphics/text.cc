@@ -1,6 +1,6 @@
 // Text of presentation spaces: bytes of the code page to Unicode.
-#include "platform/graphics/codepage.h"
 #include "platform/graphics/engine.h"
+#include "platform/kernel/codepage.h"
 
 namespace gfx {
 

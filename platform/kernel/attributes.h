@@ -13,16 +13,11 @@
 #include <string>
 
 #include "platform/kernel/files.h"
-
-inline constexpr char kAttribXattr[] = "user.tessaro.attrib";
-inline constexpr ULONG kStoredAttributes = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+#include "platform/kernel/hostfile.h"
 
 /// Attributes of a host file whose stat is st.
 ULONG AttributesOf(const std::string& host, const struct stat& st);
 ULONG AttributesOfFd(int fd, const struct stat& st);
-/// Attributes of entry name of the open directory dirFd (host path dir).
-ULONG AttributesAt(int dirFd, const std::string& dir, const std::string& name,
-                   const struct stat& st);
 /// Sets read-only, hidden, system and archive (other bits ignored).
 APIRET SetAttributes(const std::string& host, ULONG attributes);
 /// Adds the archive bit (on writing), if the file system keeps it.
@@ -34,6 +29,5 @@ void PackTime(std::time_t t, FDATE& date, FTIME& time);
 /// Unpacks; false for an impossible date or time.
 bool UnpackTime(FDATE date, FTIME time, std::time_t& t);
 
-void FillStatus(const struct stat& st, ULONG attributes, FILESTATUS3& status);
 /// Sets the last-write and last-access times whose date is not zero.
 APIRET ApplyDates(int dirFd, const std::string& host, int fd, const FILESTATUS3& status);

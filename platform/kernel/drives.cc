@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -355,6 +356,22 @@ std::string DrvPlatformPath(const std::string& host) {
     return {};
 }
 
+std::string DrvNameOf(const std::string& host) {
+    std::string name = DrvPlatformPath(host);
+    if (!name.empty()) return name;
+    name = host;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+APIRET DrvHostOfName(PCSZ name, std::string& host) {
+    if (name == nullptr) return ERROR_INVALID_PARAMETER;
+    if (name[0] != '\\') return DrvResolve(name, host);
+    host = name;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    return NO_ERROR;
+}
+
 APIRET DosQueryCurrentDisk(PULONG drive, PULONG logicalMap) {
     if (drive == nullptr) return ERROR_INVALID_PARAMETER;
     {
@@ -464,6 +481,12 @@ APIRET DosQueryFSInfo(ULONG drive, ULONG level, PVOID buffer, ULONG cb) {
     return NO_ERROR;
 }
 
+APIRET DosGetVersion(PUSHORT version) {
+    if (version == nullptr) return ERROR_INVALID_PARAMETER;
+    *version = static_cast<USHORT>(PLATFORM_VERSION_MAJOR << 8 | PLATFORM_VERSION_MINOR);
+    return NO_ERROR;
+}
+
 APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
     constexpr ULONG kLastIndex = 26;
     if (first < 1 || last < first || last > kLastIndex) return ERROR_INVALID_PARAMETER;
@@ -479,6 +502,12 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
                 break;
             case QSV_PAGE_SIZE:
                 value = static_cast<ULONG>(::sysconf(_SC_PAGESIZE));
+                break;
+            case QSV_VERSION_MAJOR:
+                value = PLATFORM_VERSION_MAJOR;
+                break;
+            case QSV_VERSION_MINOR:
+                value = PLATFORM_VERSION_MINOR;
                 break;
             case QSV_MS_COUNT: {
                 timespec ts;

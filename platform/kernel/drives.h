@@ -17,3 +17,9 @@ std::string DrvHostRoot(char letter);
 APIRET DrvResolve(PCSZ path, std::string& host);
 /// The platform path of a host path under a mapped drive (empty when none).
 std::string DrvPlatformPath(const std::string& host);
+/// A host file's name in the platform's path form, as DosQueryModuleName and
+/// PrfQueryProfile give it: its platform path under a mapped drive, else the
+/// host path with backslashes and no drive ("\usr\lib\X.DLL").
+std::string DrvNameOf(const std::string& host);
+/// The host path of a name DrvNameOf gave.
+APIRET DrvHostOfName(PCSZ name, std::string& host);

@@ -190,8 +190,17 @@ APIRET DosSearchPath(ULONG control, PCSZ path, PCSZ name, PBYTE buffer, ULONG cb
 APIRET DosScanEnv(PCSZ name, PCSZ* value);
 
 // ---- system values ----
+// The layer is the platform's version 2.0: the major version field counts in
+// tens (20), the minor one is 0, so "version 2 or later" is major >= 20.
 constexpr ULONG QSV_MAX_PATH_LENGTH = 1;
 constexpr ULONG QSV_BOOT_DRIVE = 5;  ///< always 3 (C:)
 constexpr ULONG QSV_PAGE_SIZE = 10;
+constexpr ULONG QSV_VERSION_MAJOR = 11;     ///< 20
+constexpr ULONG QSV_VERSION_MINOR = 12;     ///< 0
+constexpr ULONG QSV_VERSION_REVISION = 13;  ///< 0
 constexpr ULONG QSV_MS_COUNT = 14;
+constexpr ULONG PLATFORM_VERSION_MAJOR = 20;
+constexpr ULONG PLATFORM_VERSION_MINOR = 0;
 APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb);
+/// The 16-bit form: major version in the high byte (20), minor in the low byte (0).
+APIRET DosGetVersion(PUSHORT version);

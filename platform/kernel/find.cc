@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/kernel/attributes.h"
-#include "platform/kernel/copy_temp.h"
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/path_parse.h"

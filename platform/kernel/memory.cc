@@ -5,7 +5,8 @@
 // shared objects (0x0008..0x7FFF) are claimed in the namespace by a listening
 // socket each, so they are unique among the user's processes while any holder
 // lives, and an opener can ask a holder for the object by its selector.
-// Private selectors (0x8000..0xFFFF) are unique within the process only.
+// Private selectors (0x8000..0xFFFE) are unique within the process only;
+// 0xFFFF is never given out: programs use it as a marker (predefined patterns).
 #include "platform/kernel/memory.h"
 
 #include <signal.h>
@@ -30,6 +31,7 @@ namespace {
 constexpr SEL kFirstShared = 0x0008;
 constexpr SEL kLastShared = 0x7FFF;
 constexpr SEL kFirstPrivate = 0x8000;
+constexpr SEL kLastPrivate = 0xFFFE;
 constexpr size_t kSelSpan = 65536;
 constexpr size_t kMaxSharedSelectors = 240;  // descriptors travel in one packet
 
@@ -52,7 +54,7 @@ class Registry {
     std::mutex m;
     std::map<uintptr_t, std::shared_ptr<Segment>> byBase;
     std::unordered_map<SEL, std::shared_ptr<Segment>> bySel;
-    std::vector<bool> privateUsed = std::vector<bool>(0x10000 - kFirstPrivate, false);
+    std::vector<bool> privateUsed = std::vector<bool>(kLastPrivate + 1 - kFirstPrivate, false);
 
     void Add(const std::shared_ptr<Segment>& s) {
         byBase[reinterpret_cast<uintptr_t>(s->base)] = s;

@@ -1,5 +1,7 @@
 // Dynamic modules over dlopen. A handle is a small number of our own, one per
-// loaded object, counting its loads; DosFreeModule balances each load.
+// loaded object, counting its loads; DosFreeModule balances each load. A
+// module's resource table is its exported symbol TessaroResources, taken only
+// from the module's own object (not from a library it depends on).
 #include "platform/kernel/modules.h"
 
 #include <dirent.h>
@@ -14,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
+#include "platform/kernel/module_table.h"
 #include "platform/kernel/path_parse.h"
 #include "platform/kernel/resolve.h"
 
 namespace {
+
+constexpr const char* kResourceTable = "TessaroResources";
 
 struct Module {
     void* handle = nullptr;
@@ -70,29 +76,72 @@ std::vector<std::string> searchDirs() {
         }
     }
     std::string own = programDir();
-    if (!own.empty()) dirs.push_back(own);
+    if (!own.empty()) {
+        dirs.push_back(own);
+        dirs.push_back(JoinHost(own, "../lib/tessaro"));
+    }
     return dirs;
+}
+
+// The file of module name in dir, or empty.
+std::string findIn(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return {};
+    std::string best;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view file = e->d_name;
+        std::string mod = moduleOfFile(file);
+        if (mod.empty() || !NamesEqual(mod, name)) continue;
+        // Prefer the exact spelling, then byte order, so the choice is stable.
+        bool exact = mod == name;
+        if (best.empty() || (exact && moduleOfFile(best) != name) ||
+            (exact == (moduleOfFile(best) == name) && file < best))
+            best = std::string(file);
+    }
+    ::closedir(d);
+    return best.empty() ? std::string() : JoinHost(dir, best);
 }
 
 std::string findModule(const std::string& name) {
     for (const std::string& dir : searchDirs()) {
-        DIR* d = ::opendir(dir.c_str());
-        if (d == nullptr) continue;
-        std::string best;
-        while (const dirent* e = ::readdir(d)) {
-            std::string_view file = e->d_name;
-            std::string mod = moduleOfFile(file);
-            if (mod.empty() || !NamesEqual(mod, name)) continue;
-            // Prefer the exact spelling, then byte order, so the choice is stable.
-            bool exact = mod == name;
-            if (best.empty() || (exact && moduleOfFile(best) != name) ||
-                (exact == (moduleOfFile(best) == name) && file < best))
-                best = std::string(file);
-        }
-        ::closedir(d);
-        if (!best.empty()) return JoinHost(dir, best);
+        std::string path = findIn(dir, name);
+        if (!path.empty()) return path;
     }
     return {};
+}
+
+// "C:\APPS\PAXEL16.DLL": that file if it exists, else the module PAXEL16 in C:\APPS.
+std::string findByPath(const std::string& name) {
+    ResolvedPath r;
+    if (ResolvePath(name, r) != NO_ERROR) return {};
+    if (r.exists) return r.host;
+    std::size_t slash = r.host.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string file = r.host.substr(slash + 1);
+    if (file.size() <= 4 || !NamesEqual(std::string_view(file).substr(file.size() - 4), ".DLL"))
+        return {};
+    return findIn(r.host.substr(0, slash == 0 ? 1 : slash), baseName(file));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The object whose resource table may be taken: the module's own, not a
+// library's it depends on (dlsym searches those too).
+const RESOURCETABLE* ownTable(void* handle) {
+    void* sym = ::dlsym(handle, kResourceTable);
+    if (sym == nullptr) return nullptr;
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 ||
+        ::dladdr1(sym, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
+        own != holder)
+        return nullptr;
+    return static_cast<const RESOURCETABLE*>(sym);
 }
 
 void setFail(PSZ failName, ULONG cb, const std::string& name) {
@@ -110,8 +159,7 @@ APIRET DosLoadModule(PSZ failName, ULONG cbFail, PCSZ moduleName, PHMODULE modul
     std::string name = moduleName;
     std::string path;
     if (name.find_first_of("\\/:") != std::string::npos) {
-        ResolvedPath r;
-        if (ResolvePath(name, r) == NO_ERROR && r.exists) path = r.host;
+        path = findByPath(name);
     } else {
         path = findModule(baseName(name));
     }
@@ -181,8 +229,38 @@ APIRET DosQueryModuleName(HMODULE module, ULONG cb, PCHAR buffer) {
         if (it == gModules.end()) return ERROR_INVALID_HANDLE;
         path = it->second.path;
     }
-    if (path.size() + 1 > cb) return ERROR_BAD_LENGTH;
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string file = path.substr(slash + 1);
+    if (module != 0) {
+        std::string mod = moduleOfFile(file);
+        if (!mod.empty()) file = upper(mod) + ".DLL";
+    }
+    std::string name = DrvNameOf(dir.empty() ? std::string("/") : dir);
+    if (name.empty() || name.back() != '\\') name += '\\';
+    name += file;
+    if (name.size() + 1 > cb) return ERROR_BAD_LENGTH;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return NO_ERROR;
+}
+
+APIRET ModuleResourceTable(HMODULE hmod, const RESOURCETABLE** table) {
+    if (table == nullptr) return ERROR_INVALID_PARAMETER;
+    if (hmod == 0) {
+        // The program's table; it is resolved once, the program stays.
+        static const RESOURCETABLE* program = [] {
+            void* self = ::dlopen(nullptr, RTLD_NOW);
+            const RESOURCETABLE* t = self != nullptr ? ownTable(self) : nullptr;
+            if (self != nullptr) ::dlclose(self);
+            return t;
+        }();
+        *table = program;
+        return NO_ERROR;
+    }
+    std::lock_guard lock(gMutex);
+    auto it = gModules.find(hmod);
+    if (it == gModules.end()) return ERROR_INVALID_HANDLE;
+    *table = ownTable(it->second.handle);
     return NO_ERROR;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/types.h"
 
 struct ParsedPath {
@@ -28,11 +29,7 @@ APIRET ParsePath(std::string_view text, ParsedPath& out, bool wildcardsLast = fa
 std::vector<std::string> JoinNormalised(const std::vector<std::string>& base,
                                         const std::vector<std::string>& parts);
 
-/// ASCII case folding as the platform's file systems compare names.
-char FoldCase(char c);
 bool NamesEqual(std::string_view a, std::string_view b);
-/// Orders names case-insensitively, exact byte order breaking ties.
-bool NameLess(std::string_view a, std::string_view b);
 
 /// Matches a file name against a pattern, ignoring case: "*" matches any run
 /// (dots too), "?" one character other than "." or nothing at the end of the

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/types.h"
 
 struct ResolvedPath {
@@ -21,14 +22,6 @@ APIRET ResolvePath(std::string_view text, ResolvedPath& out, bool resolveLast = 
 
 /// "C:\DIR\FILE" for a drive path, the host path otherwise.
 std::string PlatformPathOf(const ResolvedPath& path);
-
-/// Host path of dir joined with name.
-std::string JoinHost(const std::string& dir, const std::string& name);
-
-/// Finds the entry of host directory dir whose name equals name ignoring case:
-/// an exact match first, else the first in byte order of those that differ
-/// only in case.
-bool FindEntry(const std::string& dir, const std::string& name, std::string& actual);
 
 /// A value of the system profile ("Drives", "Ports"); empty when missing.
 std::string SystemProfileValue(const char* app, const char* key);

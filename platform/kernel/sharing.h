@@ -17,14 +17,10 @@
 // process. Locks of other programs that cover these offsets count as markers.
 #pragma once
 
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/types.h"
 
 enum class ShareMarker { HasRead = 0, HasWrite = 1, DeniesRead = 2, DeniesWrite = 3 };
 
-/// Takes the markers of a new open of fd (a regular file), or fails with
-/// ERROR_SHARING_VIOLATION when another open's markers conflict.
-APIRET ShareAcquire(int fd, bool read, bool write, bool denyRead, bool denyWrite);
 /// Whether an open description other than fd's holds the marker.
 bool ShareHeld(int fd, ShareMarker marker);
-/// Whether any other open (through DosOpen or DosCopy) holds the file.
-bool ShareInUse(int fd);

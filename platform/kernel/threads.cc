@@ -7,17 +7,26 @@
 // values; a raise the system refuses is ignored. The critical section is a
 // process-wide recursive lock taken by the callers that use it; it does not
 // stop the process's other threads as the platform's did.
+//
+// Suspension: a thread that has begun is sent a real-time signal whose host
+// handler parks it on a futex until its count of suspensions is back to 0; a
+// thread that has not yet begun (CREATE_SUSPENDED, or suspended at once)
+// waits at its start instead.
 #include "platform/kernel/threads.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -31,7 +40,9 @@ constexpr size_t kMinStack = 1024 * 1024;
 
 struct ThreadInfo {
     bool ended = false;
-    bool started = false;  // false while CREATE_SUSPENDED (not supported: starts at once)
+    unsigned gate = 0;    // suspensions before the thread began (it waits at its start)
+    pid_t kernelTid = 0;  // once it has begun
+    pthread_t thread{};
 };
 
 class Threads {
@@ -42,9 +53,66 @@ class Threads {
     }
     std::mutex m;
     std::condition_variable ended;
+    std::condition_variable gates;
     std::map<TID, ThreadInfo> table;
     TID next = 2;
 };
+
+// --- Suspension of running threads ------------------------------------------------
+
+constexpr int kSuspendSlots = 64;
+
+// One suspended thread; its fields are read by the signal handler. A thread
+// may park while it holds the threads' lock, so resuming needs no lock.
+struct SuspendSlot {
+    std::atomic<TID> tid{0};
+    std::atomic<pid_t> kernelTid{0};
+    std::atomic<uint32_t> count{0};   // futex word: the thread runs at 0
+    std::atomic<uint32_t> parked{0};  // futex word: 1 while the thread waits
+};
+
+SuspendSlot gSuspended[kSuspendSlots];
+
+void futexWait(std::atomic<uint32_t>* word, uint32_t seen, const timespec* timeout) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeout, nullptr, 0);
+}
+
+void futexWake(std::atomic<uint32_t>* word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+int suspendSignal() {
+    return SIGRTMIN + 3;
+}
+
+void onSuspend(int) {
+    int saved = errno;
+    auto self = static_cast<pid_t>(syscall(SYS_gettid));
+    for (SuspendSlot& s : gSuspended) {
+        if (s.kernelTid.load() != self) continue;
+        s.parked = 1;
+        futexWake(&s.parked);
+        for (uint32_t c = s.count.load(); c > 0; c = s.count.load())
+            futexWait(&s.count, c, nullptr);
+        s.parked = 0;
+        break;
+    }
+    errno = saved;
+}
+
+// The slot of a thread, else a free one (with the threads' lock held).
+SuspendSlot* slotFor(TID tid, pid_t kernelTid) {
+    for (SuspendSlot& s : gSuspended)
+        if (s.kernelTid.load() == kernelTid && s.tid.load() == tid) return &s;
+    for (SuspendSlot& s : gSuspended) {
+        if (s.count.load() == 0 && s.parked.load() == 0) {
+            s.tid = tid;
+            s.kernelTid = kernelTid;
+            return &s;
+        }
+    }
+    return nullptr;
+}
 
 thread_local TID tMyTid = 0;
 thread_local ULONG tClass = PRTYC_REGULAR;
@@ -73,6 +141,14 @@ void* Trampoline(void* p) {
     delete static_cast<Start*>(p);
     tMyTid = s.tid;
     EndGuard guard{s.tid};
+    {
+        Threads& t = Threads::Get();
+        std::unique_lock lock(t.m);
+        ThreadInfo& info = t.table[s.tid];
+        info.thread = pthread_self();
+        info.kernelTid = static_cast<pid_t>(syscall(SYS_gettid));
+        t.gates.wait(lock, [&] { return t.table[s.tid].gate == 0; });
+    }
     s.fn(s.arg);
     return nullptr;
 }
@@ -103,7 +179,6 @@ int NiceFor(ULONG cls, LONG level) {
 APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG stackSize) {
     if (tid == nullptr || fn == nullptr) return ERROR_INVALID_PARAMETER;
     if ((flags & ~(CREATE_SUSPENDED | STACK_COMMITTED)) != 0) return ERROR_INVALID_PARAMETER;
-    if (flags & CREATE_SUSPENDED) return ERROR_NOT_SUPPORTED;
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t stack = std::max<size_t>(stackSize, kMinStack);
     stack = (stack + page - 1) / page * page;
@@ -112,7 +187,8 @@ APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG
     {
         std::lock_guard lock(t.m);
         id = t.next++;
-        t.table[id] = ThreadInfo{false, true};
+        t.table[id] = ThreadInfo{};
+        t.table[id].gate = (flags & CREATE_SUSPENDED) ? 1 : 0;
     }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -129,6 +205,66 @@ APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     *tid = id;
+    return NO_ERROR;
+}
+
+APIRET DosSuspendThread(TID tid) {
+    if (tid == DosQueryThreadId()) return ERROR_INVALID_THREADID;
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction sa {};
+        sigfillset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sa.sa_handler = onSuspend;
+        sigaction(suspendSignal(), &sa, nullptr);
+    });
+    Threads& t = Threads::Get();
+    SuspendSlot* slot = nullptr;
+    {
+        std::lock_guard lock(t.m);
+        auto it = t.table.find(tid);
+        if (it == t.table.end() || it->second.ended) return ERROR_INVALID_THREADID;
+        ThreadInfo& info = it->second;
+        if (info.kernelTid == 0 || info.gate > 0) {  // not begun: it waits at its start
+            ++info.gate;
+            return NO_ERROR;
+        }
+        slot = slotFor(tid, info.kernelTid);
+        if (slot == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+        if (slot->count++ > 0) return NO_ERROR;
+        pthread_kill(info.thread, suspendSignal());  // alive: it has not marked its end
+    }
+    // Returns once the thread waits, or when it has ended meanwhile (it may
+    // park holding the lock, so the lock is only tried).
+    for (;;) {
+        if (slot->parked.load() == 1) return NO_ERROR;
+        timespec slice{0, 10 * 1000 * 1000};
+        futexWait(&slot->parked, 0, &slice);
+        if (!t.m.try_lock()) continue;
+        auto it = t.table.find(tid);
+        bool gone = it == t.table.end() || it->second.ended;
+        if (gone) slot->count = 0;
+        t.m.unlock();
+        if (gone) return NO_ERROR;
+    }
+}
+
+APIRET DosResumeThread(TID tid) {
+    for (SuspendSlot& s : gSuspended) {
+        if (s.tid.load() != tid) continue;
+        for (uint32_t c = s.count.load(); c > 0;) {
+            if (s.count.compare_exchange_weak(c, c - 1)) {
+                if (c == 1) futexWake(&s.count);
+                return NO_ERROR;
+            }
+        }
+    }
+    Threads& t = Threads::Get();
+    std::lock_guard lock(t.m);
+    auto it = t.table.find(tid);
+    if (it == t.table.end() || it->second.ended) return ERROR_INVALID_THREADID;
+    if (it->second.gate == 0) return ERROR_NOT_FROZEN;
+    if (--it->second.gate == 0) t.gates.notify_all();
     return NO_ERROR;
 }
 

@@ -11,8 +11,16 @@ constexpr ULONG STACK_SPARSE = 0;
 constexpr ULONG STACK_COMMITTED = 2;
 
 /// Starts fn(arg) on a new thread with the given stack size (rounded up to the
-/// system minimum). The thread id is stored in *tid.
+/// system minimum). The thread id is stored in *tid. CREATE_SUSPENDED: the
+/// thread waits for DosResumeThread before fn runs.
 APIRET DosCreateThread(PTID tid, PFNTHREAD fn, ULONG_PTR arg, ULONG flags, ULONG stackSize);
+/// Stops a thread of DosCreateThread until as many DosResumeThread calls; it
+/// is stopped when the call returns. A thread cannot suspend itself
+/// (ERROR_INVALID_THREADID). Whatever it holds stays held meanwhile.
+APIRET DosSuspendThread(TID tid);
+/// ERROR_NOT_FROZEN when the thread is not suspended.
+constexpr APIRET ERROR_NOT_FROZEN = 90;
+APIRET DosResumeThread(TID tid);
 /// Waits for thread *tid to end (DCWW_WAIT) or checks it (DCWW_NOWAIT:
 /// ERROR_THREAD_NOT_TERMINATED while it runs). A tid of 0 waits for any thread.
 constexpr ULONG DCWW_WAIT = 0;

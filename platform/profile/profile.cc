@@ -137,6 +137,10 @@ HINI PrfOpenProfile(HAB, PCSZ fileName) {
     return handle;
 }
 
+std::string PrfProfileFile(HINI ini) {
+    return writePath(ini).value_or(std::string());
+}
+
 BOOL PrfCloseProfile(HINI ini) {
     std::lock_guard guard(gHandlesMutex);
     return gOpened.erase(ini) ? TRUE : FALSE;

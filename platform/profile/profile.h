@@ -7,6 +7,8 @@
 // write rewrites the file atomically under an advisory lock.
 #pragma once
 
+#include <string>
+
 #include "platform/kernel/types.h"
 
 constexpr HINI HINI_PROFILE = 0;                  ///< user profile, then system profile
@@ -33,3 +35,22 @@ BOOL PrfWriteProfileString(HINI ini, PCSZ app, PCSZ key, PCSZ text);
 LONG PrfQueryProfileInt(HINI ini, PCSZ app, PCSZ key, LONG defaultValue);
 /// Size of a value, or of the name lists when app or key is null.
 BOOL PrfQueryProfileSize(HINI ini, PCSZ app, PCSZ key, PULONG size);
+
+/// The names of the user and system profile files (PrfQueryProfile).
+struct PRFPROFILE {
+    ULONG cchUserName;  ///< in: size of pszUserName; out: the name's length with its NUL
+    PSZ pszUserName;
+    ULONG cchSysName;
+    PSZ pszSysName;
+};
+using PPRFPROFILE = PRFPROFILE*;
+
+/// The user and system profile files in the platform's path form: a drive path
+/// where the file lies on a mapped drive, else the host path with backslashes
+/// and no drive. FALSE, with the lengths needed, when a buffer is missing or
+/// too small. Defined by the kernel library, which knows the drive map.
+BOOL PrfQueryProfile(HAB hab, PPRFPROFILE profile);
+
+/// Host path of the file HINI_USERPROFILE, HINI_SYSTEMPROFILE or an opened
+/// profile writes to (HINI_PROFILE: the user profile); empty for a bad handle.
+std::string PrfProfileFile(HINI ini);

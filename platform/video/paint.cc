@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/graphics/codepage.h"
 #include "platform/graphics/qt_bridge.h"
+#include "platform/kernel/codepage.h"
 #include "platform/video/vio_qt.h"
 #include "platform/video/vps.h"
 

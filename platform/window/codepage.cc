@@ -1,41 +1,22 @@
 // Code page conversion at the window boundary: programs hold single-byte text
-// in code page 437 (default) or 850; Qt holds Unicode. The graphics engine's
-// code-page tables serve both directions; a character without a byte becomes '?'.
+// in code page 437 (default) or 850; Qt holds Unicode. The kernel's code-page
+// converter serves both directions; a character without a byte becomes '?'.
 // Code page 1208 is UTF-8 as today's programs write it: valid sequences show
 // as their characters, any other byte as in code page 437; back to bytes it is
 // UTF-8.
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <unordered_map>
 
-#include "platform/graphics/codepage.h"
+#include "platform/kernel/codepage.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
 namespace {
 
-std::atomic<ULONG> gCodePage{437};
+std::atomic<ULONG> gCodePage{CP_437};
 
-struct Table {
-    std::array<char16_t, 256> toUnicode{};
-    std::unordered_map<char16_t, unsigned char> fromUnicode;
-};
-
-Table build(USHORT codePage) {
-    Table t;
-    for (int b = 0; b < 256; ++b) t.toUnicode[b] = CpToUnicode(codePage, static_cast<BYTE>(b));
-    for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
-    return t;
-}
-
-const Table& table() {
-    static const Table cp437 = build(437);
-    static const Table cp850 = build(850);
-    return gCodePage.load() == 850 ? cp850 : cp437;  // 1208 falls back to 437
-}
-
-}  // namespace
+constexpr ULONG kUtf8 = 1208;
 
 // Length of the valid UTF-8 sequence at p (at most n bytes), 0 when none.
 int utf8Sequence(const unsigned char* p, int n, char32_t* cp) {
@@ -53,28 +34,32 @@ int utf8Sequence(const unsigned char* p, int n, char32_t* cp) {
     return len;
 }
 
+QString utf8ToQt(const char* text, int length) {
+    auto* p = reinterpret_cast<const unsigned char*>(text);
+    int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
+    QString out;
+    for (int i = 0; i < n;) {
+        char32_t cp = 0;
+        int len = p[i] < 0x80 ? 0 : utf8Sequence(p + i, n - i, &cp);
+        if (len > 0) {
+            out.append(QString::fromUcs4(&cp, 1));
+            i += len;
+        } else {
+            out.append(QChar(CpToUnicode(CP_437, p[i++])));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 QString toQt(const char* text, int length) {
     if (text == nullptr) return {};
-    const Table& t = table();
-    if (gCodePage.load() == 1208) {
-        auto* p = reinterpret_cast<const unsigned char*>(text);
-        int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
-        QString out;
-        for (int i = 0; i < n;) {
-            char32_t cp = 0;
-            int len = p[i] < 0x80 ? 0 : utf8Sequence(p + i, n - i, &cp);
-            if (len > 0) {
-                out.append(QString::fromUcs4(&cp, 1));
-                i += len;
-            } else {
-                out.append(QChar(t.toUnicode[p[i++]]));
-            }
-        }
-        return out;
-    }
+    ULONG cp = gCodePage.load();
+    if (cp == kUtf8) return utf8ToQt(text, length);
     QString out;
     for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i)
-        out.append(QChar(t.toUnicode[static_cast<unsigned char>(text[i])]));
+        out.append(QChar(CpToUnicode(cp, static_cast<BYTE>(text[i]))));
     return out;
 }
 
@@ -83,14 +68,11 @@ QString toQt(const std::string& text) {
 }
 
 std::string fromQt(const QString& text) {
-    if (gCodePage.load() == 1208) return text.toStdString();
-    const Table& t = table();
+    ULONG cp = gCodePage.load();
+    if (cp == kUtf8) return text.toStdString();
     std::string out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        auto it = t.fromUnicode.find(c.unicode());
-        out.push_back(it != t.fromUnicode.end() ? static_cast<char>(it->second) : '?');
-    }
+    for (QChar c : text) out.push_back(static_cast<char>(CpFromUnicode(cp, c.unicode())));
     return out;
 }
 
@@ -112,11 +94,27 @@ LONG copyOut(const std::string& text, LONG cchMax, char* buffer) {
 }  // namespace winimpl
 
 BOOL WinSetCp(HMQ, ULONG codePage) {
-    if (codePage != 437 && codePage != 850 && codePage != 1208) return FALSE;
+    if (codePage != 437 && codePage != 850 && codePage != winimpl::kUtf8) return FALSE;
     winimpl::gCodePage = codePage;
     return TRUE;
 }
 
 ULONG WinQueryCp(HMQ) {
     return winimpl::gCodePage.load();
+}
+
+BOOL WinCpTranslateString(HAB, ULONG cpSrc, PCSZ pszSrc, ULONG cpDst, ULONG cchDestMax,
+                          PSZ pchDest) {
+    if (pszSrc == nullptr || pchDest == nullptr || cchDestMax == 0 || !CpIsKnown(cpSrc) ||
+        !CpIsKnown(cpDst))
+        return FALSE;
+    ULONG n = static_cast<ULONG>(std::min<std::size_t>(std::strlen(pszSrc), cchDestMax - 1));
+    CpTranslate(cpSrc, cpDst, reinterpret_cast<const BYTE*>(pszSrc), n,
+                reinterpret_cast<BYTE*>(pchDest));
+    pchDest[n] = 0;
+    return TRUE;
+}
+
+UCHAR WinCpTranslateChar(HAB, ULONG cpSrc, UCHAR chSrc, ULONG cpDst) {
+    return CpTranslateChar(cpSrc, cpDst, chSrc);
 }

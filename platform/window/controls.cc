@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1000,6 +1001,12 @@ QWidget* createControlWidget(Window& w, QWidget* parent, PVOID ctlData) {
             f->setFrameShape(QFrame::Box);
             return f;
         }
+        if ((w.style & 0x0F) == SS_BITMAP || (w.style & 0x0F) == SS_ICON) {
+            auto* l = new QLabel(parent);
+            QImage image;
+            if (staticControlImage(w, &image)) l->setPixmap(QPixmap::fromImage(image));
+            return l;
+        }
         auto* l = new QLabel(mnemonicToQt(w.text), parent);
         Qt::Alignment a = (w.style & DT_CENTER)  ? Qt::AlignHCenter
                           : (w.style & DT_RIGHT) ? Qt::AlignRight
@@ -1026,7 +1033,14 @@ bool controlSetText(Window& w, const std::string& text) {
     QWidget* q = w.widget;
     if (q == nullptr) return false;
     w.text = text;
-    if (auto* l = dynamic_cast<QLabel*>(q))
+    QImage image;
+    bool picture = (w.style & 0x0F) == SS_BITMAP || (w.style & 0x0F) == SS_ICON;
+    if (auto* l = dynamic_cast<QLabel*>(q); l != nullptr && picture) {
+        if (staticControlImage(w, &image))
+            l->setPixmap(QPixmap::fromImage(image));
+        else
+            l->clear();
+    } else if (auto* l = dynamic_cast<QLabel*>(q))
         l->setText(mnemonicToQt(text));
     else if (auto* g = dynamic_cast<QGroupBox*>(q))
         g->setTitle(mnemonicToQt(text));

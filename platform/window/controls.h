@@ -19,6 +19,8 @@
 // Static.
 constexpr ULONG SS_TEXT = 0x0001;
 constexpr ULONG SS_GROUPBOX = 0x0002;
+constexpr ULONG SS_ICON = 0x0003;    ///< text "#id": pointer id of the dialog's module
+constexpr ULONG SS_BITMAP = 0x0004;  ///< text "#id": bitmap id of the dialog's module
 constexpr ULONG SS_FGNDRECT = 0x0005;
 constexpr ULONG SS_BKGNDRECT = 0x0007;
 constexpr ULONG SS_AUTOSIZE = 0x0040;

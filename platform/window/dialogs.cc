@@ -116,6 +116,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, 
     rec->words.assign(1, 0);
     rec->id = static_cast<USHORT>(idDlg);
     rec->dlgId = idDlg;
+    rec->dlgModule = hmod;
     rec->style = def.flStyle;
     rec->owner = hwndOwner;
     rec->parent = HWND_DESKTOP;

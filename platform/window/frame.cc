@@ -234,6 +234,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreate, PCSZ c
         }
     }
     if (fcf & FCF_ACCELTABLE) w->accel = WinLoadAccelTable(0, hmod, idResources);
+    if (fcf & FCF_ICON) setFrameIcon(frame, hmod, idResources);
     if (fcf & FCF_VERTSCROLL) {
         w->vscroll = createWindow(frame, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0, frame,
                                   FID_VERTSCROLL, nullptr, fw, false);

@@ -93,6 +93,7 @@ struct Window {
     HWND helpInstance = 0;
     // Dialog state.
     ULONG dlgId = 0;
+    HMODULE_W dlgModule = 0;  // the module the template came from (its SS_BITMAP, SS_ICON)
     ULONG dlgResult = 0;
     bool dismissed = false;
     QEventLoop* dlgLoop = nullptr;
@@ -221,6 +222,17 @@ HWND buildSystemMenu(HWND hwndFrame);
 bool findMenuTemplate(HMODULE_W hmod, ULONG id, std::vector<MENUITEMDEF>* items);
 bool findDialogTemplate(HMODULE_W hmod, ULONG id, DLGDEF* def);
 bool accelTable(HACCEL haccel, std::vector<ACCEL>* table);
+/// Image resource (RT_BITMAP or RT_POINTER) id of a module and its hot spot
+/// (Qt coordinates); false, with PMERR_RESOURCE_NOT_FOUND, when missing.
+bool resourceImage(HMODULE_W hmod, USHORT type, ULONG id, QImage* image, QPoint* hotSpot);
+/// The picture a static control styled SS_BITMAP or SS_ICON shows for its text "#id".
+bool staticControlImage(const Window& w, QImage* image);
+/// FCF_ICON: the frame's icon from pointer id of the module (kept as it is when missing).
+void setFrameIcon(HWND hwndFrame, HMODULE_W hmod, ULONG id);
+/// A pointer made from an image (WinLoadPointer, WinCreatePointerFromText).
+HPOINTER addPointer(const QImage& image, QPoint hotSpot);
+/// Sets the calling thread's last error (WinGetLastError).
+void setLastError(ULONG code);
 /// The attribute of item id in a menu (and its submenus); -1 when there is none.
 int menuItemAttr(HWND hwndMenu, USHORT id);
 /// Accelerator translation for a key going to a widget of frame hwndFrame: true when taken.

@@ -127,6 +127,16 @@ HPOINTER WinQueryPointer(HWND) {
     return gCurrent;
 }
 
+namespace winimpl {
+
+HPOINTER addPointer(const QImage& image, QPoint hotSpot) {
+    HPOINTER h = gNextPointer++;
+    ownPointers()[h] = QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
+    return h;
+}
+
+}  // namespace winimpl
+
 HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot,
                                   LONG yHot) {
     if (rows == nullptr || width <= 0 || height <= 0 || width > 256 || height > 256) return 0;
@@ -139,9 +149,7 @@ HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG heig
             if (row[x] == 'O') image.setPixel(x, y, qRgba(255, 255, 255, 255));
         }
     }
-    HPOINTER h = gNextPointer++;
-    ownPointers()[h] = QCursor(QPixmap::fromImage(image), xHot, height - 1 - yHot);
-    return h;
+    return addPointer(image, QPoint(xHot, height - 1 - yHot));
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {

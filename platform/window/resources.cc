@@ -1,5 +1,14 @@
-// The program's resources defined in code: menus, accelerator tables and
-// dialog templates by module and id.
+// Resources by module and id: menus, accelerator tables and dialog templates
+// defined at run time (WinDefine*), else taken from the module's table; and
+// strings, messages, pointers, icons and the pictures of static controls from
+// the table.
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/kernel/errors.h"
 #include "platform/window/internal.h"
 
 namespace winimpl {
@@ -21,22 +30,67 @@ Resources& res() {
     return r;
 }
 
-}  // namespace
+thread_local ERRORID tLastError = 0;
 
-bool findMenuTemplate(HMODULE_W hmod, ULONG id, std::vector<MENUITEMDEF>* items) {
-    std::lock_guard lock(res().m);
-    auto it = res().menus.find({hmod, id});
-    if (it == res().menus.end()) return false;
-    *items = it->second;
+// The entry type/id of the module's table, or null (PMERR_RESOURCE_NOT_FOUND).
+const RESOURCE* tableEntry(HMODULE_W hmod, USHORT type, ULONG id, USHORT form) {
+    const RESOURCE* r = nullptr;
+    if (ResFind(hmod, type, id, &r) != NO_ERROR || r->form != form) {
+        setLastError(PMERR_RESOURCE_NOT_FOUND);
+        return nullptr;
+    }
+    return r;
+}
+
+template <class T>
+bool findRecord(const std::map<Key, T>& defined, HMODULE_W hmod, USHORT type, ULONG id, T* out) {
+    {
+        std::lock_guard lock(res().m);
+        auto it = defined.find({hmod, id});
+        if (it != defined.end()) {
+            *out = it->second;
+            return true;
+        }
+    }
+    const RESOURCE* r = tableEntry(hmod, type, id, RF_RECORD);
+    if (r == nullptr) return false;
+    *out = *static_cast<const T*>(r->data);
     return true;
 }
 
-bool findDialogTemplate(HMODULE_W hmod, ULONG id, DLGDEF* def) {
-    std::lock_guard lock(res().m);
-    auto it = res().dialogs.find({hmod, id});
-    if (it == res().dialogs.end()) return false;
-    *def = it->second;
+LONG loadText(HMODULE_W hmod, USHORT type, ULONG id, LONG cchMax, PSZ buffer) {
+    if (buffer == nullptr || cchMax <= 0) return 0;
+    buffer[0] = 0;
+    const RESOURCE* r = tableEntry(hmod, type, id, RF_BYTES);
+    if (r == nullptr) return 0;
+    LONG n = std::min<LONG>(static_cast<LONG>(r->size), cchMax - 1);
+    std::memcpy(buffer, r->data, static_cast<std::size_t>(n));
+    buffer[n] = 0;
+    return n;
+}
+
+// An XPM's hot spot: the fifth and sixth values of its values line.
+bool xpmHotSpot(const char* const* xpm, QPoint* hot) {
+    int w, h, colours, chars, x, y;
+    if (xpm == nullptr || xpm[0] == nullptr ||
+        std::sscanf(xpm[0], "%d %d %d %d %d %d", &w, &h, &colours, &chars, &x, &y) != 6)
+        return false;
+    *hot = QPoint(x, y);
     return true;
+}
+
+}  // namespace
+
+void setLastError(ULONG code) {
+    tLastError = code == 0 ? 0 : (SEVERITY_ERROR << 16) | code;
+}
+
+bool findMenuTemplate(HMODULE_W hmod, ULONG id, std::vector<MENUITEMDEF>* items) {
+    return findRecord(res().menus, hmod, RT_MENU, id, items);
+}
+
+bool findDialogTemplate(HMODULE_W hmod, ULONG id, DLGDEF* def) {
+    return findRecord(res().dialogs, hmod, RT_DIALOG, id, def);
 }
 
 bool accelTable(HACCEL haccel, std::vector<ACCEL>* table) {
@@ -47,9 +101,58 @@ bool accelTable(HACCEL haccel, std::vector<ACCEL>* table) {
     return true;
 }
 
+bool resourceImage(HMODULE_W hmod, USHORT type, ULONG id, QImage* image, QPoint* hotSpot) {
+    const RESOURCE* r = nullptr;
+    if (ResFind(hmod, type, id, &r) != NO_ERROR) {
+        setLastError(PMERR_RESOURCE_NOT_FOUND);
+        return false;
+    }
+    QImage decoded;
+    bool hot = false;
+    if (r->form == RF_XPM) {
+        const auto* xpm = static_cast<const char* const*>(r->data);
+        decoded = QImage(xpm);
+        if (hotSpot != nullptr) hot = xpmHotSpot(xpm, hotSpot);
+    } else if (r->form == RF_BYTES) {
+        decoded.loadFromData(static_cast<const uchar*>(r->data), static_cast<int>(r->size));
+    }
+    if (decoded.isNull()) {
+        setLastError(PMERR_RESOURCE_NOT_FOUND);
+        return false;
+    }
+    if (hotSpot != nullptr && !hot) *hotSpot = QPoint(decoded.width() / 2, decoded.height() / 2);
+    *image = decoded;
+    return true;
+}
+
+bool staticControlImage(const Window& w, QImage* image) {
+    USHORT type = (w.style & 0x0F) == SS_BITMAP ? RT_BITMAP : RT_POINTER;
+    if (w.text.size() < 2 || w.text[0] != '#') return false;
+    char* end = nullptr;
+    unsigned long id = std::strtoul(w.text.c_str() + 1, &end, 10);
+    if (*end != 0 || id > 0xFFFF) return false;
+    HMODULE_W hmod = 0;
+    if (Window* top = lookup(topLevelOf(w.parent)); top != nullptr && top->kind == Kind::Dialog)
+        hmod = top->dlgModule;
+    return resourceImage(hmod, type, id, image, nullptr);
+}
+
+void setFrameIcon(HWND hwndFrame, HMODULE_W hmod, ULONG id) {
+    QImage icon;
+    Window* w = lookup(hwndFrame);
+    if (w == nullptr || !w->widget || !resourceImage(hmod, RT_POINTER, id, &icon, nullptr)) return;
+    w->widget->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
 }  // namespace winimpl
 
 using namespace winimpl;
+
+ERRORID WinGetLastError(HAB) {
+    ERRORID e = tLastError;
+    tLastError = 0;
+    return e;
+}
 
 BOOL WinDefineMenu(HMODULE_W hmod, ULONG idMenu, std::vector<MENUITEMDEF> items) {
     std::lock_guard lock(res().m);
@@ -70,11 +173,11 @@ BOOL WinDefineDialog(HMODULE_W hmod, ULONG idDlg, DLGDEF dialog) {
 }
 
 HACCEL WinLoadAccelTable(HAB, HMODULE_W hmod, ULONG idAccel) {
+    std::vector<ACCEL> table;
+    if (!findRecord(res().accelDefs, hmod, RT_ACCELTABLE, idAccel, &table)) return 0;
     std::lock_guard lock(res().m);
-    auto it = res().accelDefs.find({hmod, idAccel});
-    if (it == res().accelDefs.end()) return 0;
     HACCEL h = res().nextAccel++;
-    res().accels[h] = it->second;
+    res().accels[h] = std::move(table);
     return h;
 }
 
@@ -90,4 +193,19 @@ BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
 HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
     Window* w = lookup(hwndFrame);
     return w != nullptr ? w->accel : 0;
+}
+
+LONG WinLoadString(HAB, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer) {
+    return loadText(hmod, RT_STRING, id, cchMax, buffer);
+}
+
+LONG WinLoadMessage(HAB, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer) {
+    return loadText(hmod, RT_MESSAGE, id, cchMax, buffer);
+}
+
+HPOINTER WinLoadPointer(HWND, HMODULE_W hmod, ULONG id) {
+    QImage image;
+    QPoint hot;
+    if (!isGuiThread() || !resourceImage(hmod, RT_POINTER, id, &image, &hot)) return 0;
+    return addPointer(image, hot);
 }

@@ -10,4 +10,5 @@
 #include "platform/window/menus.h"
 #include "platform/window/msgbox.h"
 #include "platform/window/window.h"
+#include "platform/window/winres.h"
 #include "platform/window/wintypes.h"

@@ -249,3 +249,8 @@ ULONG WinQuerySwitchList(PSWCNTRL entries, ULONG cMax);
 /// 437 (default) or 850: the code page of every text the window calls exchange.
 BOOL WinSetCp(HMQ hmq, ULONG codePage);
 ULONG WinQueryCp(HMQ hmq);
+/// Text of code page cpSrc (437, 850 or 37) in code page cpDst, at most
+/// cchDestMax - 1 bytes and a NUL; a character cpDst lacks becomes '?'.
+BOOL WinCpTranslateString(HAB hab, ULONG cpSrc, PCSZ pszSrc, ULONG cpDst, ULONG cchDestMax,
+                          PSZ pchDest);
+UCHAR WinCpTranslateChar(HAB hab, ULONG cpSrc, UCHAR chSrc, ULONG cpDst);

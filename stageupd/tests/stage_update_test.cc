@@ -292,7 +292,12 @@ TEST_F(StageRunTest, FailuresTheLogCannotTakeGoToStandardError) {
 
 // The program itself, copied into its own folder, finds the logs beside it.
 TEST_F(StageRunTest, ProgramUsesItsOwnFolder) {
-    fs::copy_file(fs::path(TESSARO_BIN_DIR) / "stageupd", root_ / "PROG/stageupd");
+    // The program with the platform's shared libraries beside it, as in bin/.
+    for (const auto& entry : fs::directory_iterator(TESSARO_BIN_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (name == "stageupd" || (name.starts_with("libtessaro_") && name.ends_with(".so")))
+            fs::copy_file(entry.path(), root_ / "PROG" / name);
+    }
     Create({"STAGE/A.NEW", "new"});
     Create({"APP", kDir});
     std::ofstream(root_ / "PROG/COUSTAGE.LOG") << "Copy|S:\\STAGE\\A.NEW|S:\\APP\\A.DLL|- - + -";

@@ -152,6 +152,29 @@ TEST_F(KelpExitTest, HostProgramCallsTheExportByName) {
     EXPECT_EQ(ReadAll(root_ / "record.txt"), "3 args\n[SEND]\n[one]\n[two]\n");
 }
 
+TEST_F(KelpExitTest, ForeignProgramLoadsTheExitFromAnInstalledTree) {
+    // PREFIX/lib/tessaro holds the exit and the platform's libraries, PREFIX/bin
+    // the command processor; the program lies elsewhere and links none of them.
+    fs::path prefix = root_ / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "lib/tessaro");
+    for (const auto& entry : fs::directory_iterator(kBin)) {
+        std::string file = entry.path().filename().string();
+        if ((file.starts_with("libtessaro_") && file.ends_with(".so")) || file == "libkelpexit.so")
+            fs::copy_file(entry.path(), prefix / "lib/tessaro" / file);
+    }
+    fs::copy_file(kBin / "cmdproc", prefix / "bin/cmdproc");
+    fs::remove(root_ / "record.txt");
+    unsetenv("COMSPEC");
+    std::string command = "env -u LD_LIBRARY_PATH " + (kBin / "kelpexit_foreign_host").string() +
+                          " " + (prefix / "lib/tessaro/libkelpexit.so").string() + " SEND one > " +
+                          (root_ / "out.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(root_ / "out.txt");
+    EXPECT_EQ(ReadAll(root_ / "out.txt"), "KELPEXIT returned 0\n");
+    EXPECT_EQ(ReadAll(root_ / "record.txt"), "2 args\n[SEND]\n[one]\n");
+    fs::remove_all(prefix);
+}
+
 TEST_F(KelpExitTest, CommandProcessorExitCodes) {
     const std::string cmdproc = (kBin / "cmdproc").string();
     struct Row {

@@ -209,15 +209,22 @@ TEST_F(QvHostile, DeepAndOddlyNamedDirectoriesAreMirrored) {
 TEST_F(QvHostile, ASourceChangingDuringTheCopyFails) {
     spit(src / "busy.bin", std::string(64 << 20, 'a'));
     std::atomic<bool> done{false};
+    std::atomic<unsigned> writes{0};
     std::thread writer([&] {
         const int fd = ::open((src / "busy.bin").c_str(), O_WRONLY);
         for (unsigned i = 0; !done; ++i) {
             const char c = char('b' + i % 20);
             [[maybe_unused]] ssize_t n = ::pwrite(fd, &c, 1, off_t(i % 4096) * 16384);
+            ++writes;
         }
         ::close(fd);
     });
-    const Result r = mirror();
+    while (writes == 0) std::this_thread::yield();
+    // On a loaded machine the writer may get no time during a fast copy:
+    // hold each copy call back a moment so that a write surely falls inside it.
+    const Result r = mirror(haveStrace() ? "strace -f -o /dev/null -e trace=copy_file_range "
+                                           "-e inject=copy_file_range:delay_exit=200000"
+                                         : "");
     done = true;
     writer.join();
     EXPECT_EQ(actions(r.out), "Creating T:\\busy.bin on target\nCreate failed.  RC ==> 23\n");

@@ -358,6 +358,61 @@ TEST_F(Ipc, ThreadsAreWaitedForByIdOrAny) {
     EXPECT_EQ(DosExitCritSec(), ERROR_NOT_OWNER);
 }
 
+// Waits up to 5 s for done(); false on a time-out.
+template <class F>
+bool Eventually(F done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        DosSleep(10);
+    }
+    return done();
+}
+
+TEST_F(Ipc, SuspendedThreadsStopUntilResumedAsOftenAsSuspended) {
+    static std::atomic<ULONG> ticks;
+    static std::atomic<bool> stop;
+    ticks = 0;
+    stop = false;
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(
+                  &tid,
+                  [](ULONG_PTR) {
+                      while (!stop) {
+                          ++ticks;
+                          DosSleep(1);
+                      }
+                  },
+                  0, 0, 0),
+              NO_ERROR);
+    ASSERT_TRUE(Eventually([] { return ticks > 0; }));
+    ASSERT_EQ(DosSuspendThread(tid), NO_ERROR);
+    ASSERT_EQ(DosSuspendThread(tid), NO_ERROR);
+    ULONG at = ticks;
+    DosSleep(50);
+    EXPECT_EQ(ticks.load(), at) << "a suspended thread does not run";
+    ASSERT_EQ(DosResumeThread(tid), NO_ERROR);
+    DosSleep(30);
+    EXPECT_EQ(ticks.load(), at) << "still suspended once";
+    ASSERT_EQ(DosResumeThread(tid), NO_ERROR);
+    EXPECT_TRUE(Eventually([&] { return ticks > at; })) << "resumed";
+    EXPECT_EQ(DosResumeThread(tid), ERROR_NOT_FROZEN);
+    EXPECT_EQ(DosSuspendThread(DosQueryThreadId()), ERROR_INVALID_THREADID);
+    EXPECT_EQ(DosSuspendThread(9999), ERROR_INVALID_THREADID);
+    stop = true;
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+
+    static std::atomic<bool> ran;
+    ran = false;
+    ASSERT_EQ(DosCreateThread(
+                  &tid, [](ULONG_PTR) { ran = true; }, 0, CREATE_SUSPENDED, 0),
+              NO_ERROR);
+    DosSleep(30);
+    EXPECT_FALSE(ran) << "created suspended";
+    ASSERT_EQ(DosResumeThread(tid), NO_ERROR);
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_TRUE(ran);
+}
+
 TEST_F(Ipc, PrivateMemoryHasTokensOfItsOwn) {
     PVOID p;
     ASSERT_EQ(DosAllocMem(&p, 200000, PAG_READ | PAG_WRITE | PAG_COMMIT), NO_ERROR);
@@ -368,6 +423,20 @@ TEST_F(Ipc, PrivateMemoryHasTokensOfItsOwn) {
     EXPECT_EQ(DosTokenToPtr(t1), bytes + 70000);
     EXPECT_EQ(DosFreeMem(p), NO_ERROR);
     EXPECT_EQ(DosTokenToPtr(t1), nullptr);
+}
+
+TEST_F(Ipc, PrivateSelectorsNeverTake0xFFFF) {
+    // One object takes every private selector there is; 0xFFFF is not among them.
+    PVOID all = nullptr;
+    ASSERT_EQ(DosAllocMem(&all, 0x7FFFu * 65536u, PAG_READ | PAG_WRITE), NO_ERROR);
+    EXPECT_EQ(DosPtrToToken(static_cast<char*>(all) + 0x7FFEu * 65536u) >> 16, 0xFFFEu);
+    SEL sel = 0;
+    EXPECT_EQ(DosAllocSeg(16, &sel, SEG_NONSHARED), ERROR_NOT_ENOUGH_MEMORY) << sel;
+    EXPECT_EQ(DosSelToPtr(0xFFFF, 0), nullptr);
+    EXPECT_EQ(DosFreeMem(all), NO_ERROR);
+    ASSERT_EQ(DosAllocSeg(16, &sel, SEG_NONSHARED), NO_ERROR);
+    EXPECT_EQ(sel, 0x8000);
+    EXPECT_EQ(DosFreeSeg(sel), NO_ERROR);
 }
 
 TEST_F(Ipc, TonesAreRecorded) {

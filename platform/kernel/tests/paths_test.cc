@@ -115,6 +115,28 @@ TEST(Resolve, CaseInsensitiveWithDeterministicChoice) {
     EXPECT_EQ(DrvPlatformPath("/nowhere-mapped-here"), "");
 }
 
+TEST(Resolve, ProfileNamesInThePlatformsPathForm) {
+    TempDrive s;
+    s.mkdir("Config");
+    ::setenv("TESSARO_USER_PROFILE", s.host("Config/user.ini").c_str(), 1);
+    ::setenv("TESSARO_SYSTEM_PROFILE", "/nowhere-mapped/system.ini", 1);
+    char user[64], sys[64];
+    PRFPROFILE names{sizeof user, user, sizeof sys, sys};
+    ASSERT_TRUE(PrfQueryProfile(0, &names));
+    EXPECT_STREQ(user, "S:\\Config\\user.ini") << "on a mapped drive";
+    EXPECT_EQ(names.cchUserName, 19u);
+    EXPECT_STREQ(sys, "\\nowhere-mapped\\system.ini") << "on no drive: no letter";
+    std::string host;
+    ASSERT_EQ(DrvHostOfName(sys, host), NO_ERROR);
+    EXPECT_EQ(host, "/nowhere-mapped/system.ini");
+
+    PRFPROFILE small{4, user, sizeof sys, sys};
+    EXPECT_FALSE(PrfQueryProfile(0, &small));
+    EXPECT_EQ(small.cchUserName, 19u) << "the size needed";
+    ::unsetenv("TESSARO_USER_PROFILE");
+    ::unsetenv("TESSARO_SYSTEM_PROFILE");
+}
+
 TEST(Resolve, MissingDriveFolderIsNotReady) {
     ::setenv("TESSARO_DRIVE_R", "/nonexistent/kftest", 1);
     std::string host;
@@ -158,11 +180,20 @@ TEST(CurrentDirectory, RelativePathsFollowIt) {
     ASSERT_EQ(::chdir("/"), 0);
 }
 
-TEST(SystemValues, BootDriveAndPathLength) {
+TEST(SystemValues, BootDrivePathLengthAndVersion) {
     ULONG v[5];
     ASSERT_EQ(DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_BOOT_DRIVE, v, sizeof v), NO_ERROR);
     EXPECT_EQ(v[0], 260u);
     EXPECT_EQ(v[4], 3u);
+    ULONG version[3];
+    ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_REVISION, version, sizeof version),
+              NO_ERROR);
+    EXPECT_EQ(version[0], 20u) << "version 2.0";
+    EXPECT_EQ(version[1], 0u);
+    EXPECT_EQ(version[2], 0u);
+    USHORT packed = 0;
+    ASSERT_EQ(DosGetVersion(&packed), NO_ERROR);
+    EXPECT_EQ(packed, 0x1400);
     EXPECT_EQ(DosQuerySysInfo(5, 1, v, sizeof v), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosQuerySysInfo(1, 5, v, 8), ERROR_BUFFER_OVERFLOW);
 }

@@ -195,7 +195,8 @@ TEST(Modules, LoadByNameResolveAndName) {
     EXPECT_EQ(DosQueryProcAddr(a, 1, nullptr, &fn), ERROR_PROC_NOT_FOUND);
     char name[4096];
     ASSERT_EQ(DosQueryModuleName(a, sizeof name, name), NO_ERROR);
-    EXPECT_EQ(std::string(name), std::string(TESSARO_BIN_DIR) + "/libKfTestMod.so");
+    EXPECT_TRUE(std::string(name).ends_with("\\KFTESTMOD.DLL")) << name;
+    EXPECT_EQ(std::string(name).find('/'), std::string::npos) << name;
     EXPECT_EQ(DosQueryModuleName(a, 4, name), ERROR_BAD_LENGTH);
     HMODULE found = 0;
     ASSERT_EQ(DosQueryModuleHandle("KfTestMod", &found), NO_ERROR);

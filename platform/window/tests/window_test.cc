@@ -515,6 +515,18 @@ TEST(Clipboard, TextRoundTripsInTheCodePage) {
     EXPECT_EQ(WinQueryClipbrdData(TestAnchor(), CF_TEXT), nullptr) << "closed";
 }
 
+TEST(CodePage, TranslatesStringsBetweenCodePages) {
+    char out[16];
+    ASSERT_TRUE(WinCpTranslateString(0, 437, "Az\x9B", 37, sizeof out, out));
+    EXPECT_STREQ(out, "\xC1\xA9\x4A") << "cent sign in EBCDIC";
+    ASSERT_TRUE(WinCpTranslateString(0, 37, out, 850, sizeof out, out));
+    EXPECT_STREQ(out, "Az\xBD");
+    ASSERT_TRUE(WinCpTranslateString(0, 437, "abcdef", 850, 4, out));
+    EXPECT_STREQ(out, "abc") << "cut to the buffer";
+    EXPECT_FALSE(WinCpTranslateString(0, 437, "a", 1252, sizeof out, out));
+    EXPECT_EQ(WinCpTranslateChar(0, 437, 0xC4, 37), '?') << "no line drawing in EBCDIC";
+}
+
 struct BoxRow {
     ULONG style;
     ULONG press;
