@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/kernel/codepage.h"
+
 namespace lanpeek {
 
 namespace {
@@ -28,14 +30,6 @@ bool IsTokenRing(std::uint16_t type) {
         default:
             return false;
     }
-}
-
-// The ASCII character of an EBCDIC byte of a microcode level. Until the
-// kernel converts code page 037, only blanks and digits are known.
-char EbcdicToAscii(std::uint8_t c) {
-    if (c == 0x40) return ' ';
-    if (c >= 0xF0 && c <= 0xF9) return char('0' + (c - 0xF0));
-    return '.';
 }
 
 }  // namespace
@@ -211,7 +205,7 @@ std::string MicrocodeText(const std::array<std::uint8_t, 10>& m) {
     char text[32];
     std::snprintf(text, sizeof text, "%02X%02X%02X", m[0], m[1], m[2]);
     std::string s = text;
-    for (std::size_t i = 3; i < m.size(); ++i) s += EbcdicToAscii(m[i]);
+    for (std::size_t i = 3; i < m.size(); ++i) s += char(CpTranslateChar(CP_037, CP_437, m[i], '.'));
     return s;
 }
 

@@ -75,6 +75,9 @@ TEST(StatusText, RamUtilisationCountsAndProbeBoxes) {
     EXPECT_EQ(UtilisationText(0xFFFF), "Not Available");
     EXPECT_EQ(CountText(7), "0007");
     EXPECT_EQ(RingNumberText({0x0A, 0xBC}), "x0ABC");
+    // Microcode: three bytes in hexadecimal, then seven EBCDIC characters.
+    EXPECT_EQ(MicrocodeText({0x00, 0x12, 0xAB, 0xC3, 0xF1, 0x4B, 0xF0, 0x81, 0x40, 0x6D}),
+              "0012ABC1.0a _");
     EXPECT_EQ(ProbeFailureText({0x1D, 0x1D, 0x1D, 0x1D}), "No LAN Adapters Present");
     EXPECT_EQ(ProbeFailureText({0x1D, 0x3C, 0x1D, 0x1D}),
               "Adap0 RC-x1D Adap1 RC-x3C \nAdap2 RC-x1D Adap3 RC-x1D");

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/kernel/codepage.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory.h"
 #include "platform/lan/lan_links.h"
@@ -41,12 +42,6 @@ bool IsZero(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-// EBCDIC (code page 037) of a driver name's character. Until the kernel
-// converts code page 037, every character is an EBCDIC blank.
-BYTE ToEbcdic(char) {
-    return 0x40;
-}
-
 // The adapters' parameter areas, one private segment for the process.
 BYTE* AdapterArea(int adapter) {
     static BYTE* base = [] {
@@ -66,9 +61,12 @@ void FillStatus(const lan::LinkInfo& link, int adapter, BYTE* table) {
                                 : link.address;
     std::memcpy(table + DS_UNIVERSAL_ADDRESS, universal.data(), 6);
     std::memcpy(table + DS_NODE_ADDRESS, link.address.data(), 6);
+    // Microcode level: no level numbers; the driver's name in EBCDIC.
     BYTE* microcode = table + DS_MICROCODE + 3;
-    for (std::size_t i = 0; i < 7; ++i)
-        microcode[i] = ToEbcdic(i < link.driver.size() ? link.driver[i] : ' ');
+    for (std::size_t i = 0; i < 7; ++i) {
+        char c = i < link.driver.size() ? link.driver[i] : ' ';
+        microcode[i] = CpFromUnicode(CP_037, char16_t(static_cast<unsigned char>(c)), 0x40);
+    }
     WriteLe16(table + DS_ADAPTER_TYPE,
               link.wireless ? ADAPTER_TYPE_WIRELESS : ADAPTER_TYPE_ETHERNET);
     WriteLe16(table + DS_UTILISATION, 0xFFFF);

@@ -78,7 +78,7 @@ class AcslanFixture : public ::testing::Test {
 TEST_F(AcslanFixture, StatusOfEthernetAndWirelessAdapters) {
     Link("lo", 1, "00:00:00:00:00:00", {{"type", "772"}});
     Link("eth0", 2, "02:00:00:00:00:02",
-         {{"perm_address", "00:11:22:33:44:55"}, {"speed", "1000"}});
+         {{"perm_address", "00:11:22:33:44:55"}, {"speed", "1000"}, {"driver", "e1000"}});
     Link("wlan0", 3, "02:00:00:00:00:03", {{"wireless", ""}});
     Table t;
 
@@ -95,6 +95,8 @@ TEST_F(AcslanFixture, StatusOfEthernetAndWirelessAdapters) {
     EXPECT_EQ(Le16(t.bytes + DS_ADAPTER_TYPE), ADAPTER_TYPE_ETHERNET);
     EXPECT_EQ(Le16(t.bytes + DS_UTILISATION), 0xFFFF);
     EXPECT_EQ(Le32(t.bytes + DS_LINK_SPEED), 1000u);
+    const BYTE microcode[] = {0, 0, 0, 0x85, 0xF1, 0xF0, 0xF0, 0xF0, 0x40, 0x40};  // "e1000"
+    EXPECT_EQ(std::memcmp(t.bytes + DS_MICROCODE, microcode, 10), 0);
     auto* area = static_cast<const BYTE*>(DosTokenToPtr(Le32(t.bytes + DS_ADAPTER_PARMS)));
     ASSERT_NE(area, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(area + AP_INTERFACE_NAME), "eth0");
@@ -202,6 +204,8 @@ TEST(AcslanHost, VethAndDummyInterfacesInIndexOrder) {
         EXPECT_EQ(f["ring"], "0000");
         EXPECT_EQ(f["speed"], end == "d0" ? "ffffffff" : "10270000")
             << "veth links report 10000 Mbit/s, dummies no link settings";
+        // The driver's name in EBCDIC: "veth" or "dummy".
+        EXPECT_EQ(f["microcode"], end == "d0" ? "00000084a49494a84040" : "000000a585a388404040");
     }
 }
 
