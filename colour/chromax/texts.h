@@ -1,5 +1,5 @@
-// The colour selector's string table: ids and English texts. The texts are
-// the program's resources; the window loads them by id.
+// The colour selector's string table: its ids (the texts are the program's
+// resources) and the texts the window uses, loaded.
 #pragma once
 
 #include <functional>
@@ -41,13 +41,6 @@ enum TextId : unsigned short {
 };
 constexpr unsigned short kLastTextId = 9050;
 
-struct TextEntry {
-    unsigned short id;
-    std::string_view text;
-};
-/// Every text of the string table with its id.
-std::span<const TextEntry> EnglishTexts();
-
 /// The texts the window draws and asks with, as loaded.
 struct Texts {
     std::string pointerPosition, colorValue, colorName, undefined;
@@ -55,10 +48,9 @@ struct Texts {
     std::string red, green, blue, cyan, magenta, yellow, black;
     colour::ColourWords words;
 };
-/// The texts through a loader: load(id) gives the text of an id (the string
-/// table in the program, EnglishText in tests).
+/// The texts through a loader: load(id) gives the text of an id.
 Texts LoadTexts(const std::function<std::string(unsigned short)>& load);
-/// The English text of an id ("" for an unknown one).
-std::string EnglishText(unsigned short id);
+/// The texts of a module's string table (0: the program's).
+Texts LoadTexts(unsigned long module = 0);
 
 }  // namespace chromax

@@ -143,6 +143,7 @@ struct PresentationSpace {
     LONG width = 0;  // pels
     LONG height = 0;
     QPainter* externalPainter = nullptr;  // painter spaces
+    std::function<std::optional<QRgb>(QPoint)> pelSource;  // painter spaces read pel by pel
     HBITMAP bitmap = NULLHANDLE;          // memory spaces
 
     // Attributes.

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "colour/chromax/sample_lines.h"
+#include "platform/kernel/resources.h"
 
 namespace chromax {
 namespace {
 
 const Texts& English() {
-    static const Texts texts = LoadTexts(EnglishText);
+    static const Texts texts = LoadTexts();  // the program's string table
     return texts;
 }
 
@@ -57,14 +58,15 @@ TEST(SampleLines, NameAndPositionLines) {
     EXPECT_EQ(PositionLine(English(), 1920, -5), "Desktop pointer position:  X = 1920, Y =  -5");
 }
 
-TEST(SampleLines, StringTableHoldsEveryIdOnce) {
-    unsigned short expected = IDS_CLASS;
-    for (const TextEntry& e : EnglishTexts()) EXPECT_EQ(e.id, expected++);
-    EXPECT_EQ(expected, kLastTextId + 1);
-    EXPECT_EQ(EnglishText(IDS_COLOUR_WORDS), "very dark");
-    EXPECT_EQ(EnglishText(IDS_COLOUR_WORDS + 17), "white");
-    EXPECT_EQ(EnglishText(IDS_HELP_CANNOT_START),
-              "The user help cannot be started. The .HLP file may be missing.");
+TEST(SampleLines, StringTableHoldsEveryId) {
+    for (unsigned id = IDS_CLASS; id <= kLastTextId; ++id) {
+        ULONG size = 0;
+        EXPECT_EQ(DosQueryResourceSize(0, RT_STRING, id, &size), 0u) << id;
+        EXPECT_GT(size, 0u) << id;
+    }
+    EXPECT_EQ(English().words.value[0], "very dark");
+    EXPECT_EQ(English().words.white, "white");
+    EXPECT_EQ(English().black, "black");
 }
 
 }  // namespace
