@@ -37,8 +37,10 @@ std::vector<ChimeStep> ChimeSteps(unsigned hour, unsigned quarter) {
     return steps;
 }
 
-void PlayChime(const std::vector<ChimeStep>& steps, const std::function<void(ULONG)>& rest) {
+void PlayChime(const std::vector<ChimeStep>& steps, const std::function<void(ULONG)>& rest,
+               const std::atomic<bool>* stop) {
     for (const ChimeStep& step : steps) {
+        if (stop && *stop) return;
         if (step.frequency != 0) {
             DosBeep(step.frequency, step.duration);
         } else if (rest) {

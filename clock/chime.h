@@ -2,6 +2,7 @@
 // one stroke per hour of the day.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct ChimeStep {
 std::vector<ChimeStep> ChimeSteps(unsigned hour, unsigned quarter);
 
 /// Plays the steps through the kernel's tones; silences go to rest (by
-/// default DosSleep).
-void PlayChime(const std::vector<ChimeStep>& steps, const std::function<void(ULONG ms)>& rest = {});
+/// default DosSleep). Ends early, between steps, once *stop is set.
+void PlayChime(const std::vector<ChimeStep>& steps, const std::function<void(ULONG ms)>& rest = {},
+               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace horaview

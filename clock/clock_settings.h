@@ -35,7 +35,10 @@ struct RunOptions {
     bool hourBeep = false;
     bool openSetup = false;
     bool focusReturn = false;
-    std::optional<std::array<long, 2>> position;  ///< "/xy x y"
+    struct Position {
+        std::int32_t x, y;
+    };
+    std::optional<Position> position;  ///< "/xy x y"
 };
 
 constexpr std::size_t kRecordSize = 18;

@@ -43,7 +43,7 @@ CommandLineResult ApplyCommandLine(int argc, const char* const* argv, ClockSetti
             long x, y;
             if (i + 2 < argc && ParseNumber(argv[i + 1], -32768, 32767, &x) &&
                 ParseNumber(argv[i + 2], -32768, 32767, &y)) {
-                run.position = {x, y};
+                run.position = RunOptions::Position{std::int32_t(x), std::int32_t(y)};
                 i += 2;
             } else {
                 result.errors.push_back("/xy needs two whole numbers: /xy X Y");

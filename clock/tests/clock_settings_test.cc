@@ -121,8 +121,8 @@ TEST(ClockCommandLine, OptionsApplyOverTheRecord) {
     EXPECT_TRUE(run.openSetup);
     EXPECT_TRUE(run.hourBeep);
     ASSERT_TRUE(run.position);
-    EXPECT_EQ((*run.position)[0], 10);
-    EXPECT_EQ((*run.position)[1], -20);
+    EXPECT_EQ(run.position->x, 10);
+    EXPECT_EQ(run.position->y, -20);
 }
 
 TEST(ClockCommandLine, BadValuesChangeNothing) {
