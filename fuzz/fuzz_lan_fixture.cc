@@ -9,5 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     lan::ParseMacAddress(text);
     lan::ParseDecimal(text);
+    lan::ParseHex(text);
     return 0;
 }

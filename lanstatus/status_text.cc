@@ -205,13 +205,26 @@ std::string MicrocodeText(const std::array<std::uint8_t, 10>& m) {
     char text[32];
     std::snprintf(text, sizeof text, "%02X%02X%02X", m[0], m[1], m[2]);
     std::string s = text;
-    for (std::size_t i = 3; i < m.size(); ++i) s += char(CpTranslateChar(CP_037, CP_437, m[i], '.'));
+    for (std::size_t i = 3; i < m.size(); ++i)
+        s += char(CpTranslateChar(CP_037, CP_437, m[i], '.'));
     return s;
 }
 
 std::string RingNumberText(const std::array<std::uint8_t, 2>& ring) {
     char text[16];
     std::snprintf(text, sizeof text, "x%02X%02X", ring[0], ring[1]);
+    return text;
+}
+
+std::string NoteText(BYTE rc, const std::string& name) {
+    char text[96];
+    if (rc != 0) {
+        std::snprintf(text, sizeof text, "No status: return code x%02X", rc);
+    } else if (name.empty()) {
+        std::snprintf(text, sizeof text, "Status of the host's network interface");
+    } else {
+        std::snprintf(text, sizeof text, "Host network interface: %.40s", name.c_str());
+    }
     return text;
 }
 

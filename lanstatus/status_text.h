@@ -36,6 +36,10 @@ std::string MicrocodeText(const std::array<std::uint8_t, 10>& microcode);
 /// "x%02X%02X".
 std::string RingNumberText(const std::array<std::uint8_t, 2>& ring);
 
+/// The viewer's own line: the host interface behind the adapter, or the
+/// return code of a failed command.
+std::string NoteText(BYTE returnCode, const std::string& interfaceName);
+
 /// The start-up error box's text: "No LAN Adapters Present" when all four
 /// codes are 1D hex, else the four codes.
 std::string ProbeFailureText(const std::array<BYTE, 4>& codes);

@@ -61,6 +61,8 @@ void FillStatus(const lan::LinkInfo& link, int adapter, BYTE* table) {
                                 : link.address;
     std::memcpy(table + DS_UNIVERSAL_ADDRESS, universal.data(), 6);
     std::memcpy(table + DS_NODE_ADDRESS, link.address.data(), 6);
+    for (int i = 0; i < 4; ++i)
+        table[DS_FUNCTIONAL_ADDRESS + i] = BYTE(link.functional >> (24 - 8 * i));
     // Microcode level: no level numbers; the driver's name in EBCDIC.
     BYTE* microcode = table + DS_MICROCODE + 3;
     for (std::size_t i = 0; i < 7; ++i) {
@@ -92,7 +94,9 @@ BYTE DirStatus(int adapter, ULONG farAddress) {
     if (!links) return CCB_RC_HOST_ERROR;
     auto adapters = lan::AdapterLinks(std::move(*links));
     if (adapter >= kAdapters || std::size_t(adapter) >= adapters.size()) return CCB_RC_NO_ADAPTER;
-    FillStatus(adapters[std::size_t(adapter)], adapter, table);
+    const lan::LinkInfo& link = adapters[std::size_t(adapter)];
+    if (link.returnCode) return *link.returnCode;
+    FillStatus(link, adapter, table);
     return CCB_RC_OK;
 }
 

@@ -51,6 +51,12 @@ std::optional<LinkInfo> ReadFixtureLink(const std::filesystem::path& dir) {
         }
     }
     if (auto driver = ReadSmallFile(dir / "driver")) link.driver = TrimLineEnd(*driver);
+    if (auto text = ReadSmallFile(dir / "functional")) {
+        if (auto f = ParseHex(*text); f && *f <= 0xFFFFFFFFu) link.functional = std::uint32_t(*f);
+    }
+    if (auto text = ReadSmallFile(dir / "retcode")) {
+        if (auto rc = ParseHex(*text); rc && *rc <= 0xFF) link.returnCode = std::uint8_t(*rc);
+    }
     std::error_code ec;
     link.wireless = std::filesystem::exists(dir / "wireless", ec);
     return link;
@@ -62,6 +68,14 @@ std::optional<long long> ParseDecimal(std::string_view text) {
     text = TrimLineEnd(text);
     long long value = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned long long> ParseHex(std::string_view text) {
+    text = TrimLineEnd(text);
+    unsigned long long value = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
     return value;
 }

@@ -11,6 +11,9 @@
 //   speed         link speed in Mbit/s (optional, -1 or absent: unknown)
 //   driver        driver name (optional)
 //   wireless      present (file or folder): a wireless interface
+//   functional    functional address, 8 hex digits, first byte most significant
+//   retcode       a return code (hex) DIR.STATUS gives for this adapter instead
+//                 of its status, e.g. 1D to stand for an absent adapter
 #pragma once
 
 #include <array>
@@ -34,6 +37,8 @@ struct LinkInfo {
     bool wireless = false;
     std::uint32_t speedMbps = 0xFFFFFFFFu;  ///< unknown
     std::string driver;
+    std::uint32_t functional = 0;            ///< fixtures only: the functional address
+    std::optional<std::uint8_t> returnCode;  ///< fixtures only: the command's answer
 };
 
 constexpr unsigned kArphrdLoopback = 772;
@@ -58,5 +63,7 @@ std::optional<bool> ParseLinkDump(std::span<const std::uint8_t> buffer,
 std::optional<MacAddress> ParseMacAddress(std::string_view text);
 /// A decimal number with optional sign and trailing line end.
 std::optional<long long> ParseDecimal(std::string_view text);
+/// Hexadecimal digits and an optional trailing line end.
+std::optional<unsigned long long> ParseHex(std::string_view text);
 
 }  // namespace lan

@@ -110,6 +110,12 @@ TEST_F(AcslanFixture, StatusOfEthernetAndWirelessAdapters) {
 
     EXPECT_EQ(Issue(2, t.Far()), CCB_RC_NO_ADAPTER);
     EXPECT_EQ(Issue(7, t.Far()), CCB_RC_NO_ADAPTER);
+
+    // A fixture can make an adapter answer a code of its own.
+    Link("eth9", 9, "02:00:00:00:00:09", {{"retcode", "1d"}});
+    std::memset(t.bytes, 0xFF, DIR_STATUS_SIZE);
+    EXPECT_EQ(Issue(2, t.Far()), CCB_RC_NO_ADAPTER);
+    EXPECT_EQ(t.bytes[DS_NODE_ADDRESS], 0xFF) << "nothing is written";
 }
 
 TEST_F(AcslanFixture, RefusesWhatItCannotDo) {
