@@ -23,6 +23,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/resolve.h"
 #include "platform/kernel/search.h"
+#include "platform/kernel/spawn_attributes.h"
 
 extern char** environ;
 
@@ -128,14 +129,7 @@ APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ en
     }
 
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipeDefault;
-    sigemptyset(&none);
-    sigemptyset(&pipeDefault);
-    sigaddset(&pipeDefault, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipeDefault);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    InitSpawnAttributes(attr);
     pid_t pid;
     int err = ::posix_spawn(&pid, host.c_str(), nullptr, &attr, argp.data(),
                             env != nullptr ? envp.data() : environ);

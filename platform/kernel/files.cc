@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/kernel/attributes.h"
+#include "platform/kernel/devices_internal.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_errors.h"
@@ -127,6 +128,15 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
         bool console;
         if (const char* dev = deviceHost(parsed.parts.back(), console))
             return openDevice(dev, console, access, openMode, file, action);
+        const bool noInherit = (openMode & OPEN_FLAGS_NOINHERIT) != 0;
+        if (int port = SerialPortNumber(parsed.parts.back())) {
+            *action = FILE_EXISTED;
+            return SerialOpen(port, share == OPEN_SHARE_DENYREADWRITE, noInherit, file);
+        }
+        if (KeyboardIsName(parsed.parts.back())) {
+            *action = FILE_EXISTED;
+            return KeyboardOpen(noInherit, file);
+        }
     }
     ResolvedPath r;
     if (APIRET rc = ResolvePath(name, r); rc != NO_ERROR) return rc;
@@ -204,6 +214,8 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
 APIRET DosClose(HFILE file) {
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
     setPending(static_cast<int>(file), false);
+    SerialForget(file);
+    KeyboardForget(file);
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR) return ApiFromErrno(errno);
     return NO_ERROR;
 }
@@ -212,6 +224,7 @@ APIRET DosRead(HFILE file, PVOID buffer, ULONG cb, PULONG actual) {
     if (actual == nullptr || (buffer == nullptr && cb > 0)) return ERROR_INVALID_PARAMETER;
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (SerialIsPort(file)) return SerialRead(file, buffer, cb, actual);
     for (;;) {
         ssize_t n = ::read(static_cast<int>(file), buffer, cb);
         if (n >= 0) {

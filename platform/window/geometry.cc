@@ -74,6 +74,7 @@ POINTL fromScreen(HWND hwnd, POINTL p) {
 
 LONG WinQuerySysValue(HWND, LONG index) {
     using namespace winimpl;
+    if (awayFromGui()) return onGui<LONG>(0, [&] { return WinQuerySysValue(HWND_DESKTOP, index); });
     QStyle* st = QApplication::style();
     auto pm = [st](QStyle::PixelMetric m) { return st != nullptr ? st->pixelMetric(m) : 16; };
     switch (index) {

@@ -1,0 +1,6 @@
+// Host bytes into the KORDANC receive handler: never a crash, never a position off the screen.
+#include "fuzz/emulation_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzEmulation(111, data, size);
+}

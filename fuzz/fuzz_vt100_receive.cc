@@ -1,0 +1,6 @@
+// Host bytes into the VT100 receive handler: never a crash, never a position off the screen.
+#include "fuzz/emulation_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzEmulation(112, data, size);
+}

@@ -1,0 +1,94 @@
+// A private runtime directory and profiles for each test, and a client of
+// the session's queues as another program would be.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace twytest {
+
+class Isolated : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/twysession-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        ::setenv("TESSARO_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+        ::setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
+        ::setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
+        std::filesystem::create_directory(dir_ + "/run");
+        std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+/// Waits up to seconds for done() to hold.
+inline bool WaitFor(const std::function<bool()>& done, double seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+/// Characters handed to a receive handler, from any thread.
+struct Received {
+    std::mutex lock;
+    std::string text;
+    void add(const char* p, std::size_t n) {
+        std::lock_guard g(lock);
+        text.append(p, n);
+    }
+    std::string get() {
+        std::lock_guard g(lock);
+        return text;
+    }
+};
+
+// A child process holding a session letter until its standard input closes.
+struct Child {
+    pid_t pid = 0;
+    int in = -1;
+    std::string letter;
+    int status = -1;
+    explicit Child(const char* arg, const char* program = "twy_session_child") {
+        int toChild[2], fromChild[2];
+        EXPECT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            const std::string prog = std::string(TESSARO_BIN_DIR) + "/" + program;
+            ::execl(prog.c_str(), prog.c_str(), arg, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in = toChild[1];
+        char buf[16] = {};
+        const ssize_t n = ::read(fromChild[0], buf, sizeof buf - 1);
+        ::close(fromChild[0]);
+        letter = n > 0 ? std::string(buf, static_cast<std::size_t>(n) - 1) : "";
+        if (letter == "none") ::waitpid(pid, &status, 0);
+    }
+    ~Child() {
+        ::close(in);
+        if (letter != "none") ::waitpid(pid, &status, 0);
+    }
+};
+
+}  // namespace twytest
