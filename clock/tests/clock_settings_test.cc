@@ -34,7 +34,8 @@ TEST(ClockRecord, EighteenLittleEndianWords) {
 
 TEST(ClockRecord, WrongSizesAndBadValues) {
     ClockSettings defaults = DefaultSettings(2);
-    std::vector<std::uint8_t> bytes(EncodeRecord(defaults).begin(), EncodeRecord(defaults).end());
+    auto record = EncodeRecord(defaults);
+    std::vector<std::uint8_t> bytes(record.begin(), record.end());
     bytes.push_back(0);
     EXPECT_FALSE(DecodeRecord(bytes, defaults));
     bytes.resize(17);
