@@ -2,7 +2,6 @@
 // recording tone sink, dragging with the keyboard, the setup dialog.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -88,23 +87,10 @@ class ClockTest : public ::testing::Test {
         ToneRecordingStop();
         std::filesystem::remove_all(dir_);
     }
+    // A condition that never comes fails the test within seconds.
     template <class P>
     bool Pump(P done, int ms = 5000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            WinTestProcessEvents();
-            QMSG q;
-            while (WinPeekMsg(Anchor(), &q, 0, 0, 0, PM_REMOVE)) {
-                if (q.msg == WM_QUIT) {
-                    quit_ = true;
-                    break;
-                }
-                WinDispatchMsg(Anchor(), &q);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return WinTestPumpUntil(Anchor(), done, ULONG(ms), &quit_);
     }
     HWND Start(ClockSettings s = DefaultSettings(2), RunOptions run = DefaultRunOptions(2)) {
         HWND frame = ClockStart(Anchor(), s, run);
@@ -117,7 +103,7 @@ class ClockTest : public ::testing::Test {
         return swp;
     }
     std::filesystem::path dir_;
-    bool quit_ = false;
+    BOOL quit_ = FALSE;
 };
 
 TEST_F(ClockTest, DefaultsShowHoursAndMinutesInTheLowerRightCorner) {

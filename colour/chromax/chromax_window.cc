@@ -180,6 +180,11 @@ bool Ask(unsigned short textId, unsigned short titleId) {
                          Text(titleId).c_str(), 0, MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES;
 }
 
+// The standard help commands go to the help instance, when there is one.
+void HelpCommand(ULONG message) {
+    if (gApp->view.help) WinSendMsg(gApp->view.help, message, nullptr, nullptr);
+}
+
 void Command(USHORT id) {
     ChromaxView& v = gApp->view;
     if (colour::IsColourModel(id)) {
@@ -201,16 +206,16 @@ void Command(USHORT id) {
             if (Ask(IDS_SAVE_OPTIONS_TEXT, IDS_SAVE_OPTIONS_TITLE)) SaveModel(v.model);
             break;
         case IDM_HELP_FOR_HELP:
-            if (v.help) WinSendMsg(v.help, HM_DISPLAY_HELP, nullptr, nullptr);
+            HelpCommand(HM_DISPLAY_HELP);
             break;
         case IDM_HELP_EXTENDED:
-            if (v.help) WinSendMsg(v.help, HM_EXT_HELP, nullptr, nullptr);
+            HelpCommand(HM_EXT_HELP);
             break;
         case IDM_HELP_KEYS:
-            if (v.help) WinSendMsg(v.help, HM_KEYS_HELP, nullptr, nullptr);
+            HelpCommand(HM_KEYS_HELP);
             break;
         case IDM_HELP_INDEX:
-            if (v.help) WinSendMsg(v.help, HM_HELP_INDEX, nullptr, nullptr);
+            HelpCommand(HM_HELP_INDEX);
             break;
         case IDM_ABOUT:
             ShowLogoModal();

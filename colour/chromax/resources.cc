@@ -12,26 +12,22 @@ namespace {
 
 using colour::ColourModelMenuText;
 
+// One item per colour model, its command the model's id.
+std::vector<MENUITEMDEF> ModelItems() {
+    std::vector<MENUITEMDEF> items;
+    for (colour::ColourModel m : colour::kColourModels) {
+        items.push_back({USHORT(m), ColourModelMenuText(m), MIS_TEXT, MIA_DISABLED});
+    }
+    return items;
+}
+
 const std::vector<MENUITEMDEF> kMenu = {
     {IDM_DISPLAY, "~Display", MIS_SUBMENU, 0, {{IDM_EXIT, "E~xit\tF3", MIS_TEXT, MIA_DISABLED}}},
     {IDM_OPTIONS,
      "~Options",
      MIS_SUBMENU,
      0,
-     {{IDM_COLOR_MODEL,
-       "~Color model",
-       MIS_SUBMENU,
-       MIA_DISABLED,
-       {{colour::CM_RGB, ColourModelMenuText(colour::CM_RGB), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_CMY, ColourModelMenuText(colour::CM_CMY), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_CMYK, ColourModelMenuText(colour::CM_CMYK), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_YIQ, ColourModelMenuText(colour::CM_YIQ), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_HSV, ColourModelMenuText(colour::CM_HSV), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_HSV_DEGREES, ColourModelMenuText(colour::CM_HSV_DEGREES), MIS_TEXT,
-         MIA_DISABLED},
-        {colour::CM_HLS, ColourModelMenuText(colour::CM_HLS), MIS_TEXT, MIA_DISABLED},
-        {colour::CM_HLS_DEGREES, ColourModelMenuText(colour::CM_HLS_DEGREES), MIS_TEXT,
-         MIA_DISABLED}}},
+     {{IDM_COLOR_MODEL, "~Color model", MIS_SUBMENU, MIA_DISABLED, ModelItems()},
       {IDM_SAVE_POSITION, "Save window ~position...", MIS_TEXT, MIA_DISABLED},
       {IDM_SAVE_OPTIONS, "Save program ~options...", MIS_TEXT, MIA_DISABLED}}},
     {IDM_HELP,

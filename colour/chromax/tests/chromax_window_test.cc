@@ -3,7 +3,6 @@
 // menu commands, keys and mouse.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,25 +85,10 @@ class ChromaxTest : public ::testing::Test {
         patches_.push_back(p);
         return p;
     }
-    // Runs the window's events until done() holds (bounded: a condition that
-    // never comes fails the test within seconds).
+    // A condition that never comes fails the test within seconds.
     template <class P>
     bool Pump(P done, int ms = 5000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            WinTestProcessEvents();
-            QMSG q;
-            while (WinPeekMsg(Anchor(), &q, 0, 0, 0, PM_REMOVE)) {
-                if (q.msg == WM_QUIT) {
-                    quit_ = true;
-                    break;
-                }
-                WinDispatchMsg(Anchor(), &q);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return WinTestPumpUntil(Anchor(), done, ULONG(ms), &quit_);
     }
     // Moves the pointer and waits for the sample that follows.
     bool SampleAt(LONG x, LONG y) {
@@ -117,7 +101,7 @@ class ChromaxTest : public ::testing::Test {
 
     std::filesystem::path dir_;
     std::vector<HWND> patches_;
-    bool quit_ = false;
+    BOOL quit_ = FALSE;
 };
 
 TEST_F(ChromaxTest, OpensAtTheLowerLeftInRgbWithItsMenusEnabled) {
@@ -158,7 +142,6 @@ TEST_F(ChromaxTest, ShowsTheColourUnderThePointerAndRedrawsOnlyWhenItMoves) {
 
     // Held still: no redraw over several ticks.
     int samples = View().samples;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Pump([] { return false; }, 3 * int(kSampleInterval));
     EXPECT_EQ(View().samples, samples);
     // One pel further: all three lines again.
