@@ -132,7 +132,9 @@ TEST_F(AcslanFixture, RefusesWhatItCannotDo) {
 // that namespace) and returns its output; nothing when namespaces cannot be
 // made here.
 std::optional<std::string> InNamespace(const std::string& script) {
-    if (std::system("unshare --net --mount true 2>/dev/null") != 0) return std::nullopt;
+    if (std::system("unshare --net --mount sh -c 'mount -t sysfs sysfs /sys' 2>/dev/null") != 0) {
+        return std::nullopt;
+    }
     if (std::system("command -v ip >/dev/null") != 0) return std::nullopt;
     std::string command =
         "unshare --net --mount sh -ec 'mount -t sysfs sysfs /sys; " + script + "' 2>&1";
