@@ -94,13 +94,24 @@ struct PelFormat {
 };
 // Nearest entry of a colour table (squared RGB distance, lowest index on a
 // tie), with a direct-mapped cache so that runs of pels cost one lookup each.
+// After a number of misses the search goes through a grid over the RGB cube
+// that lists, per cell, the only entries that can be nearest there; grids
+// are kept per table for the process, so row-by-row conversions share one.
+struct NearestGrid;
 class NearestColor {
   public:
     NearestColor(const RGB2* table, ULONG entries);
     BYTE find(QRgb rgb);
+    /// One index per pel of a row of 24-bit pels (blue, green, red).
+    void findRow(const BYTE* pels, ULONG width, BYTE* indexes);
 
   private:
+    BYTE search(QRgb rgb);
+
     std::vector<QRgb> table_;
+    std::shared_ptr<const NearestGrid> grid_;
+    ULONG misses_ = 0;
+    bool cacheReady_ = false;  // the cache is cleared when first used
     std::array<std::uint32_t, 4096> keys_;
     std::array<BYTE, 4096> values_;
 };
