@@ -1,9 +1,10 @@
 #include "platform/window/desktop_pels.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <memory>
+#include <functional>
+
+#include "platform/window/internal.h"
 
 namespace winimpl {
 
@@ -27,8 +30,10 @@ std::optional<QRgb> grabbedPel(QPoint p) {
     return image.pixel(0, 0);
 }
 
-// One request at a time to the desktop portal's Screenshot interface. The
-// answer comes as the Response signal of the request object it names.
+// One request at a time to the desktop portal's Screenshot interface, every
+// call asynchronous (the caller holds the graphics engine's lock). The answer
+// is the Response signal of the request object, whose path the portal builds
+// from our bus name and the handle token: we listen there before we ask.
 class Portal : public QObject {
     Q_OBJECT
 
@@ -38,7 +43,12 @@ class Portal : public QObject {
         if (pending_) return std::nullopt;
         asked_ = p;
         result_.reset();
-        start();
+        pending_ = true;
+        if (version_ < 0) {
+            askVersion();
+        } else {
+            request();
+        }
         return std::nullopt;
     }
 
@@ -46,29 +56,60 @@ class Portal : public QObject {
     static constexpr const char* kService = "org.freedesktop.portal.Desktop";
     static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
     static constexpr const char* kInterface = "org.freedesktop.portal.Screenshot";
+    static constexpr const char* kRequest = "org.freedesktop.portal.Request";
 
-    void start() {
-        QDBusInterface portal(kService, kPath, kInterface, QDBusConnection::sessionBus());
-        if (!portal.isValid()) return;
-        // Version 2 brought the colour picker.
-        pick_ = portal.property("version").toUInt() >= 2;
-        QVariantMap options{{"handle_token", QString("tessaro%1").arg(++token_)}};
-        if (!pick_) options.insert("interactive", false);
-        QDBusPendingCall call =
-            portal.asyncCall(pick_ ? "PickColor" : "Screenshot", QString(), options);
-        pending_ = true;
-        auto* watcher = new QDBusPendingCallWatcher(call, this);
+    QDBusConnection bus() const { return QDBusConnection::sessionBus(); }
+
+    void whenAnswered(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then) {
+        auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* w) {
-                    QDBusPendingReply<QDBusObjectPath> reply = *w;
+                [then](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
-                    if (reply.isError() ||
-                        !QDBusConnection::sessionBus().connect(
-                            kService, reply.value().path(), "org.freedesktop.portal.Request",
-                            "Response", this, SLOT(response(uint, QVariantMap)))) {
-                        pending_ = false;
-                    }
+                    then(w->reply());
                 });
+    }
+
+    // Version 2 of the interface brought the colour picker.
+    void askVersion() {
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath,
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QString(kInterface) << QString("version");
+        whenAnswered(get, [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                pending_ = false;  // no portal: the next point asks again
+                return;
+            }
+            version_ = int(reply.arguments()[0].value<QDBusVariant>().variant().toUInt());
+            request();
+        });
+    }
+
+    void request() {
+        bool pick = version_ >= 2;
+        QString token = QString("tessaro%1").arg(++token_);
+        QString sender = bus().baseService().mid(1).replace('.', '_');
+        path_ = QString("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+        bus().connect(kService, path_, kRequest, "Response", this,
+                      SLOT(response(uint, QVariantMap)));
+        QVariantMap options{{"handle_token", token}};
+        if (!pick) options.insert("interactive", false);
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                           pick ? "PickColor" : "Screenshot");
+        call << QString() << options;
+        whenAnswered(call, [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                bus().disconnect(kService, path_, kRequest, "Response", this,
+                                 SLOT(response(uint, QVariantMap)));
+                pending_ = false;
+                return;
+            }
+            // Older portals name the request otherwise: listen there too.
+            QString given = reply.arguments()[0].value<QDBusObjectPath>().path();
+            if (given != path_) {
+                bus().connect(kService, given, kRequest, "Response", this,
+                              SLOT(response(uint, QVariantMap)));
+            }
+        });
     }
 
   private Q_SLOTS:
@@ -76,7 +117,7 @@ class Portal : public QObject {
     void response(uint code, const QVariantMap& results) {
         pending_ = false;
         if (code != 0) return;
-        if (pick_) {
+        if (version_ >= 2) {
             const QDBusArgument colour = results.value("color").value<QDBusArgument>();
             double r = 0, g = 0, b = 0;
             colour.beginStructure();
@@ -91,8 +132,9 @@ class Portal : public QObject {
 
   private:
     bool pending_ = false;
-    bool pick_ = false;
+    int version_ = -1;  // not asked yet
     unsigned token_ = 0;
+    QString path_;
     QPoint asked_;
     std::optional<QRgb> result_;
 };
@@ -100,7 +142,12 @@ class Portal : public QObject {
 }  // namespace
 
 std::optional<QRgb> desktopPel(QPoint p) {
+    if (!isGuiThread()) return std::nullopt;  // Qt reads the screen on the GUI thread only
     if (!QGuiApplication::platformName().startsWith("wayland")) return grabbedPel(p);
+    return portalPel(p);
+}
+
+std::optional<QRgb> portalPel(QPoint p) {
     static Portal* portal = new Portal;  // lives with the application
     return portal->pel(p);
 }

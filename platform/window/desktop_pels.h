@@ -16,7 +16,10 @@ namespace winimpl {
 ///    its screenshot service where there is no picker). A point asked for the
 ///    first time starts one interactive pick, answered once the user has
 ///    clicked; the result stands for that point until another is asked.
-/// Nothing when the pel cannot be read (yet).
+/// Nothing when the pel cannot be read (yet), and on other threads than the
+/// window system's.
 std::optional<QRgb> desktopPel(QPoint screenPoint);
+/// The desktop portal's answer alone, as under Wayland (for tests).
+std::optional<QRgb> portalPel(QPoint screenPoint);
 
 }  // namespace winimpl
