@@ -16,6 +16,15 @@ bool ParseNumber(const char* text, long low, long high, long* value) {
     return ec == std::errc() && p == end && p != text && *value >= low && *value <= high;
 }
 
+// After an option with bad values: the index of the last of at most n words
+// after i that are not options themselves (they were meant as its values).
+int SkipValues(int argc, const char* const* argv, int i, int n) {
+    for (int k = 0; k < n && i + 1 < argc && argv[i + 1][0] != '/' && argv[i + 1][0] != '?'; ++k) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
 CommandLineResult ApplyCommandLine(int argc, const char* const* argv, ClockSettings& s,
@@ -47,6 +56,7 @@ CommandLineResult ApplyCommandLine(int argc, const char* const* argv, ClockSetti
                 i += 2;
             } else {
                 result.errors.push_back("/xy needs two whole numbers: /xy X Y");
+                i = SkipValues(argc, argv, i, 2);
             }
         } else if (is(w, "/sec_update")) {
             long n;
@@ -55,6 +65,7 @@ CommandLineResult ApplyCommandLine(int argc, const char* const* argv, ClockSetti
                 ++i;
             } else {
                 result.errors.push_back("/sec_update needs a number of seconds from 1 to 65");
+                i = SkipValues(argc, argv, i, 1);
             }
         } else {
             result.errors.push_back(std::string("unknown option ignored: ") + w);

@@ -131,10 +131,12 @@ TEST(ClockCommandLine, BadValuesChangeNothing) {
         std::vector<const char*> args;
         std::size_t errors;
     } rows[] = {
-        {{"/sec_update", "0"}, 2}, {{"/sec_update", "66"}, 2},
-        {{"/sec_update"}, 1},      {{"/sec_update", "5s"}, 2},
-        {{"/xy", "10"}, 2},        {{"/xy", "a", "b"}, 3},
-        {{"/bogus"}, 1},           {{"/cdate", "/date"}, 0},
+        // A bad value is reported once, with the option.
+        {{"/sec_update", "0"}, 1},   {{"/sec_update", "66"}, 1},
+        {{"/sec_update"}, 1},        {{"/sec_update", "5s"}, 1},
+        {{"/xy", "10"}, 1},          {{"/xy", "a", "b"}, 1},
+        {{"/xy", "1", "/bogus"}, 2}, {{"/bogus"}, 1},
+        {{"/cdate", "/date"}, 0},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"horaview"};
