@@ -44,11 +44,7 @@ class Portal : public QObject {
         asked_ = p;
         result_.reset();
         pending_ = true;
-        if (version_ < 0) {
-            askVersion();
-        } else {
-            request();
-        }
+        askVersion();  // each time: a portal may come, go or change meanwhile
         return std::nullopt;
     }
 
@@ -132,7 +128,7 @@ class Portal : public QObject {
 
   private:
     bool pending_ = false;
-    int version_ = -1;  // not asked yet
+    int version_ = 0;  // the interface's version when last asked
     unsigned token_ = 0;
     QString path_;
     QPoint asked_;

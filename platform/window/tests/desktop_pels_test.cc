@@ -55,13 +55,14 @@ TEST(DesktopPels, TheTestScreenIsReadPelByPel) {
 // Screenshot, each answered by a Response signal on the request's path.
 class FakePortal : public QDBusVirtualObject {
   public:
-    FakePortal(unsigned version, QString shot) : version_(version), shot_(std::move(shot)) {}
+    unsigned version = 2;
+    QString shot;
     int requests = 0;
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
         if (m.member() == "Get") {
-            bus.send(m.createReply(QVariant::fromValue(QDBusVariant(version_))));
+            bus.send(m.createReply(QVariant::fromValue(QDBusVariant(version))));
             return true;
         }
         if (m.member() != "PickColor" && m.member() != "Screenshot") return false;
@@ -79,7 +80,7 @@ class FakePortal : public QDBusVirtualObject {
             colour.endStructure();
             results.insert("color", QVariant::fromValue(colour));
         } else {
-            results.insert("uri", QUrl::fromLocalFile(shot_).toString());
+            results.insert("uri", QUrl::fromLocalFile(shot).toString());
         }
         QDBusMessage response =
             QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
@@ -87,37 +88,41 @@ class FakePortal : public QDBusVirtualObject {
         bus.send(response);
         return true;
     }
-
-  private:
-    unsigned version_;
-    QString shot_;
 };
 
-// A session bus of the test's own, and the portal on it.
+// A session bus of the tests' own (one per process: Qt keeps its connection),
+// and the portal on it; the bus ends with the process's last test.
 class Portal : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/desktop-pels-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+    static void SetUpTestSuite() {
         FILE* p = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (p == nullptr) GTEST_SKIP() << "no dbus-daemon";
+        if (p == nullptr) return;
         char address[512] = {}, pid[32] = {};
         bool ok = std::fgets(address, sizeof address, p) && std::fgets(pid, sizeof pid, p);
         pclose(p);
-        if (!ok) GTEST_SKIP() << "dbus-daemon did not start";
+        if (!ok) return;
         address[std::strcspn(address, "\n")] = '\0';
         daemon_ = std::atoi(pid);
         setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
         TestAnchor();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        portal_ = new FakePortal;
+        if (!bus.registerService("org.freedesktop.portal.Desktop") ||
+            !bus.registerVirtualObject("/org/freedesktop/portal/desktop", portal_)) {
+            portal_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (daemon_ > 0) kill(daemon_, SIGTERM);
+    }
+    void SetUp() override {
+        if (portal_ == nullptr) GTEST_SKIP() << "no session bus of our own (dbus-daemon)";
+        char tmpl[] = "/tmp/desktop-pels-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        portal_->requests = 0;
     }
     void TearDown() override {
-        if (daemon_ > 0) kill(daemon_, SIGTERM);
-        std::filesystem::remove_all(dir_);
-    }
-    bool Serve(FakePortal* portal) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        return bus.registerService("org.freedesktop.portal.Desktop") &&
-               bus.registerVirtualObject("/org/freedesktop/portal/desktop", portal);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     std::optional<QRgb> WaitFor(QPoint p) {
         std::optional<QRgb> pel;
@@ -125,36 +130,37 @@ class Portal : public ::testing::Test {
             TestAnchor(), [&] { return (pel = winimpl::portalPel(p)).has_value(); }, 5000);
         return pel;
     }
+    static inline pid_t daemon_ = 0;
+    static inline FakePortal* portal_ = nullptr;
     std::filesystem::path dir_;
-    pid_t daemon_ = 0;
 };
 
 TEST_F(Portal, PickedColourAnswersItsPointUntilAnotherIsAsked) {
-    FakePortal portal(2, "");
-    ASSERT_TRUE(Serve(&portal));
+    portal_->version = 2;
     QPoint a(10, 10), b(11, 10);
     EXPECT_FALSE(winimpl::portalPel(a)) << "the pick has only begun";
     auto pel = WaitFor(a);
     ASSERT_TRUE(pel);
     EXPECT_EQ(*pel & 0xFFFFFF, 0xFF8000u);
-    EXPECT_EQ(portal.requests, 1);
+    EXPECT_EQ(portal_->requests, 1);
     EXPECT_TRUE(winimpl::portalPel(a)) << "the same point asks nothing more";
-    EXPECT_EQ(portal.requests, 1);
+    EXPECT_EQ(portal_->requests, 1);
     ASSERT_TRUE(WaitFor(b));
-    EXPECT_EQ(portal.requests, 2);
+    EXPECT_EQ(portal_->requests, 2);
 }
 
 TEST_F(Portal, WithoutAPickerTheScreenshotIsRead) {
     QImage shot(40, 40, QImage::Format_RGB32);
     shot.fill(qRgb(0, 0, 255));
-    shot.setPixel(20, 30, qRgb(1, 2, 3));
+    shot.setPixel(20, 31, qRgb(1, 2, 3));
     std::string file = (dir_ / "shot.png").string();
     ASSERT_TRUE(shot.save(QString::fromStdString(file)));
-    FakePortal portal(1, QString::fromStdString(file));
-    ASSERT_TRUE(Serve(&portal));
-    auto pel = WaitFor(QPoint(20, 30));
+    portal_->version = 1;
+    portal_->shot = QString::fromStdString(file);
+    auto pel = WaitFor(QPoint(20, 31));
     ASSERT_TRUE(pel);
     EXPECT_EQ(*pel & 0xFFFFFF, 0x010203u);
+    EXPECT_EQ(portal_->requests, 1);
 }
 
 }  // namespace
