@@ -220,11 +220,6 @@ MRESULT EXPENTRY PageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-int PageZone(LONG offset, LONG extent, LONG border) {
-    if (extent > 3 * border) return offset < border ? 0 : offset >= extent - border ? 2 : 1;
-    return offset < extent / 3 ? 0 : offset >= extent - extent / 3 ? 2 : 1;
-}
-
 bool RegisterPageClass(HIAB instance) {
     if (instance->flags & PXLF_PAGECLASS) return true;
     if (!WinRegisterClass(instance->hab, kPageClass, PageProc, CS_SIZEREDRAW, 4)) return false;

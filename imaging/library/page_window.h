@@ -23,4 +23,7 @@ bool RegisterPageClass(HIAB instance);
 
 /// The 3 x 3 zones of an image extent: edges of border pels when the extent
 /// is more than three borders, else thirds. Returns 0, 1 or 2 for offset.
-int PageZone(LONG offset, LONG extent, LONG border);
+inline int PageZone(LONG offset, LONG extent, LONG border) {
+    if (extent > 3 * border) return offset < border ? 0 : offset >= extent - border ? 2 : 1;
+    return offset < extent / 3 ? 0 : offset >= extent - extent / 3 ? 2 : 1;
+}

@@ -42,12 +42,18 @@ void EnableAlignment(HWND dlg, PrintDialogData& d, bool on) {
     d.alignmentEnabled = on;
 }
 
+// An item's handle is the index of its record (item handles hold 32 bits).
+PPXLPRINTER RecordOf(HWND dlg, SHORT item) {
+    const PrintDialogData* d = DataOf(dlg);
+    if (d == nullptr || item < 0) return nullptr;
+    const ULONG index = LONGFROMMR(
+        WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYITEMHANDLE, MPFROMSHORT(item), 0));
+    return index < d->printers.size() ? d->printers[index] : nullptr;
+}
+
 PPXLPRINTER Selected(HWND dlg) {
-    const SHORT index = SHORT1FROMMR(
-        WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
-    if (index < 0) return nullptr;
-    return static_cast<PPXLPRINTER>(PVOIDFROMMR(
-        WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYITEMHANDLE, MPFROMSHORT(index), 0)));
+    return RecordOf(dlg, SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYSELECTION,
+                                                        MPFROMSHORT(LIT_FIRST), 0)));
 }
 
 // The record's job properties, asked of its driver when not known yet.
@@ -170,13 +176,15 @@ void Init(HWND dlg, PrintDialogData& d) {
     WinSendDlgItemMsg(dlg, IDC_PRINT_FILENAME, EM_SETTEXTLIMIT,
                       MPFROMSHORT(sizeof(PXLPRINTER::szFileName) - 1), nullptr);
     const std::string wanted = DefaultPrinter();
-    for (PPXLPRINTER p : d.printers) {
+    for (size_t i = 0; i < d.printers.size(); ++i) {
+        const PPXLPRINTER p = d.printers[i];
         const std::string text =
             "(" + std::string(p->szPrinterName) + ") " + PrinterDescription(p->szPrinterName);
         const SHORT at =
             SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_INSERTITEM,
                                            MPFROMSHORT(LIT_SORTASCENDING), MPFROMP(text.c_str())));
-        WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_SETITEMHANDLE, MPFROMSHORT(at), p);
+        WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_SETITEMHANDLE, MPFROMSHORT(at),
+                          MPFROMLONG(i));
     }
     WinEnableControl(dlg, IDC_PRINT_FILENAME, FALSE);
     WinSendDlgItemMsg(dlg, IDC_PRINT_HCENTER, BM_SETCHECK, MPFROMSHORT(1), nullptr);
@@ -185,8 +193,7 @@ void Init(HWND dlg, PrintDialogData& d) {
     const SHORT count = SHORT1FROMMR(
         WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYITEMCOUNT, nullptr, nullptr));
     for (SHORT i = 0; i < count && !found; ++i) {
-        auto* p = static_cast<PPXLPRINTER>(PVOIDFROMMR(
-            WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYITEMHANDLE, MPFROMSHORT(i), 0)));
+        const PPXLPRINTER p = RecordOf(dlg, i);
         if (p != nullptr && wanted == p->szPrinterName) {
             WinSendMsg(Page(dlg), PGM_SETBITMAP, MPFROMLONG(d.settings->bitmap), nullptr);
             d.alignmentEnabled = true;
