@@ -93,43 +93,15 @@ Bytes ToEbcdic(const char* text) {
 }
 
 Bytes ImageInputDescriptor(ULONG bytesPerRow, ULONG height) {
-    const ULONG w = bytesPerRow * 8;
-    return StructuredField(kInputDescriptor, {0x00,
-                                              0x00,
-                                              0x09,
-                                              0x60,
-                                              0x09,
-                                              0x60,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x09,
-                                              0x60,
-                                              0x09,
-                                              0x60,
-                                              static_cast<BYTE>(w >> 8),
-                                              static_cast<BYTE>(w),
-                                              static_cast<BYTE>(height >> 8),
-                                              static_cast<BYTE>(height),
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x2D,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x00,
-                                              0x01,
-                                              0xFF,
-                                              0xFF});
+    Bytes data = {0x00, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x00, 0x00, 0x09, 0x60, 0x09, 0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                  0x00, 0x00, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF};
+    const ULONG w = bytesPerRow * 8;  // the width in bits of whole bytes, then the height
+    data[18] = static_cast<BYTE>(w >> 8);
+    data[19] = static_cast<BYTE>(w);
+    data[20] = static_cast<BYTE>(height >> 8);
+    data[21] = static_cast<BYTE>(height);
+    return StructuredField(kInputDescriptor, data);
 }
 
 void MonochromeRow(BYTE* row, ULONG width, bool invert) {
