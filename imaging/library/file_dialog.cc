@@ -41,10 +41,10 @@ struct FormatItem {
 };
 
 struct FileDialogData {
-    PPXLFILEDLG settings;
-    HIAB instance;
-    HMODULE module;
-    HWND parent, owner, help;
+    PPXLFILEDLG settings = nullptr;
+    HIAB instance = nullptr;
+    HMODULE module = 0;
+    HWND parent = NULLHANDLE, owner = NULLHANDLE, help = NULLHANDLE;
     HWND dlg = NULLHANDLE;
     std::vector<FormatItem*> items;
     FilePlace place;
@@ -416,8 +416,15 @@ ULONG ExpFileDialog(HIAB instance, HWND parent, HWND owner, PPXLFILEDLG settings
     }
     HMODULE module = 0;
     if (DosQueryModuleHandle("PAXEL16", &module) != NO_ERROR) return 0;
-    auto* d = new (std::nothrow)
-        FileDialogData{settings, instance, module, parent, owner, DialogHelpInstance(owner)};
+    auto* d = new (std::nothrow) FileDialogData;
+    if (d != nullptr) {
+        d->settings = settings;
+        d->instance = instance;
+        d->module = module;
+        d->parent = parent;
+        d->owner = owner;
+        d->help = DialogHelpInstance(owner);
+    }
     if (d == nullptr) {
         ShowLibraryMessage(instance, owner, PXLSTR_NOMEMORY);
         return 0;
