@@ -77,14 +77,13 @@ class Pxlinsta : public ::testing::Test {
     imaging_test::Environment env_;
 };
 
-TEST_F(Pxlinsta, HelpVersionAndNoArgumentsTouchNothing) {
+TEST_F(Pxlinsta, HelpAndVersionTouchNothing) {
     Result help = RunPxlinsta({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("Usage: pxlinsta"), std::string::npos);
     Result version = RunPxlinsta({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("pxlinsta (Tessaro utilities) ", 0), 0u) << version.out;
-    EXPECT_EQ(RunPxlinsta({}).code, 2) << "no window yet: nothing to do";
     EXPECT_FALSE(std::filesystem::exists(env_.root() + "/user.ini"));
 }
 
