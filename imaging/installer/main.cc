@@ -52,10 +52,16 @@ int main(int argc, char** argv) {
         return rc;
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool window = args.empty();
-    // The command line needs no display.
-    if (!window && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr)
+    // The command line needs no display; the window does.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        if (window) {
+            std::fputs("pxlinsta: the librarian's window needs a display (see pxlinsta --help)\n",
+                       stderr);
+            return EXIT_FAILED;
+        }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);

@@ -3,9 +3,9 @@
 // a thread of the dialog's own fills, so that a slow drive never stalls the
 // dialog. The dialog keeps its own drive and directory.
 //
-// The fill thread reads the place and pattern, which the dialog changes
-// only while no fill runs (the busy flag), and reaches the dialog only
-// through its controls and one final message. The dialog does not end
+// The fill thread reads a copy of the place and pattern made before it
+// starts, which the dialog changes only while no fill runs (the busy flag),
+// and reaches the dialog only through its controls and one final message. The dialog does not end
 // while a fill runs: Cancel, Open and closing wait for its end.
 #include <atomic>
 #include <cstring>
@@ -49,6 +49,8 @@ struct FileDialogData {
     std::vector<FormatItem*> items;
     FilePlace place;
     std::string pattern = "*.*";
+    FilePlace fillPlace;  // what the fill thread lists
+    std::string fillPattern;
     std::atomic<bool> busy{false};
     bool closeWhenDone = false;
     TID fill = 0;
@@ -116,15 +118,15 @@ void Fill(ULONG_PTR arg) {
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     const HWND files = WinWindowFromID(d.dlg, IDC_FILE_FILES);
     const HWND dirs = WinWindowFromID(d.dlg, IDC_FILE_DIRECTORIES);
-    const std::string prefix = PlacePrefix(d.place);
+    const std::string prefix = PlacePrefix(d.fillPlace);
     WinSendMsg(files, LM_DELETEALL, nullptr, nullptr);
-    bool searched = ListEntries(files, prefix + d.pattern, FILE_NORMAL, false);
+    bool searched = ListEntries(files, prefix + d.fillPattern, FILE_NORMAL, false);
     WinSendMsg(dirs, LM_DELETEALL, nullptr, nullptr);
     searched = ListEntries(dirs, prefix + "*.*", FILE_DIRECTORY, true) && searched;
     WinSetDlgItemText(
         d.dlg, IDC_FILE_DIRECTORY,
-        prefix.substr(0, prefix.size() - (d.place.directory.empty() ? 0 : 1)).c_str());
-    if (!d.place.directory.empty()) Insert(dirs, "..", 0);
+        prefix.substr(0, prefix.size() - (d.fillPlace.directory.empty() ? 0 : 1)).c_str());
+    if (!d.fillPlace.directory.empty()) Insert(dirs, "..", 0);
     Insert(dirs, ".", 0);
     ULONG current = 0, present = 0;
     DosQueryCurrentDisk(&current, &present);
@@ -176,6 +178,8 @@ void ChangePlace(HWND dlg, FileDialogData& d, const std::string& text) {
     WinSendDlgItemMsg(dlg, IDC_FILE_NAME, EM_SETSEL, MPFROM2SHORT(0, 0xFFFF), nullptr);
     SetBusy(dlg, d, true);
     if (d.fill != 0) DosWaitThread(&d.fill, DCWW_WAIT);
+    d.fillPlace = d.place;
+    d.fillPattern = d.pattern;
     if (DosCreateThread(&d.fill, Fill, reinterpret_cast<ULONG_PTR>(&d), CREATE_READY, kFillStack) !=
         NO_ERROR) {
         d.fill = 0;
@@ -207,6 +211,7 @@ void FormatChosen(HWND dlg, FileDialogData& d) {
         PxlQueryFormatInfo(item->format, &info);
         pattern = std::string("*.") + info.szExtension;
     }
+    d.pattern = pattern;
     WinEnableControl(dlg, IDC_FILE_PROPERTIES, PropertiesSize(item->format) > 0 ? TRUE : FALSE);
     std::string name = DlgText(dlg, IDC_FILE_NAME);
     if (const size_t star = name.find("*."); star != std::string::npos) {
