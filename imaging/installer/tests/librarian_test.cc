@@ -11,12 +11,15 @@
 #include "imaging/installer/messages.h"
 #include "imaging/shared/binding.h"
 #include "imaging/shared/dither_patterns.h"
+#include "imaging/shared/tests/dialog_helpers.h"
 #include "imaging/shared/tests/imaging_env.h"
 #include "platform/kernel/files.h"
 #include "platform/profile/profile.h"
 #include "platform/window/testing.h"
 
 namespace {
+
+using namespace imaging_test;
 
 struct Box {
     std::string text, title;
@@ -71,38 +74,13 @@ class Librarian : public ::testing::Test {
         boxes_.clear();
         return b.text + "|" + b.title;
     }
-    static std::vector<std::string> Items(HWND dlg, USHORT id) {
-        std::vector<std::string> items;
-        const SHORT n =
-            SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, LM_QUERYITEMCOUNT, nullptr, nullptr));
-        for (SHORT i = 0; i < n; ++i) {
-            char text[CCHMAXPATH] = {};
-            WinSendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), text);
-            items.push_back(text);
-        }
-        return items;
-    }
-    static std::string Text(HWND dlg, USHORT id) {
-        char text[512] = {};
-        WinQueryDlgItemText(dlg, id, sizeof text, text);
-        return text;
-    }
-    static bool Enabled(HWND dlg, USHORT id) {
-        return WinIsWindowEnabled(WinWindowFromID(dlg, id)) != FALSE;
-    }
-    static void Command(HWND dlg, USHORT id) {
-        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    }
     /// The Enter key in the dialog: the default button's command.
     static void Enter(HWND dlg) {
         WinTestKey(WinWindowFromID(dlg, IDC_LIBRARIES), VK_NEWLINE, '\r', 0);
         WinTestProcessEvents();
     }
-    static void Select(HWND dlg, SHORT index) {
-        WinSendDlgItemMsg(dlg, IDC_LIBRARIES, LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
-    }
 
-    imaging_test::Environment env_;
+    Environment env_;
     HAB hab_ = 0;
     HMQ hmq_ = 0;
     HIAB instance_ = nullptr;
@@ -139,14 +117,14 @@ TEST_F(Librarian, InstallAndUninstallFollowTheDefaultButton) {
                         (std::vector<std::string>{"PXLTEST", "PXLTEST2"}));
               LastBox();
 
-              Select(dlg, 1);
+              Select(dlg, IDC_LIBRARIES, 1);
               EXPECT_TRUE(Enabled(dlg, IDC_UNINSTALL));
               Enter(dlg);  // Uninstall is the default now
               EXPECT_EQ(LastBox(), "The format handler DLL was successfully uninstalled.|Success");
               EXPECT_EQ(Items(dlg, IDC_LIBRARIES), std::vector<std::string>{"PXLTEST"});
               EXPECT_FALSE(Enabled(dlg, IDC_UNINSTALL));
 
-              Select(dlg, 0);
+              Select(dlg, IDC_LIBRARIES, 0);
               Command(dlg, IDC_UNINSTALL);
               EXPECT_TRUE(Items(dlg, IDC_LIBRARIES).empty());
               ULONG size = 0;
@@ -179,7 +157,7 @@ TEST_F(Librarian, FormatsAndDetailsOfALibrary) {
               EXPECT_EQ(boxes_[2].title, "No formats");
               boxes_.clear();
               WinSetDlgItemText(dlg, IDC_LIBRARY_NAME, "");
-              Select(dlg, 0);
+              Select(dlg, IDC_LIBRARIES, 0);
               Command(dlg, IDC_FORMATS);
               Command(dlg, IDC_CANCEL);
           }},

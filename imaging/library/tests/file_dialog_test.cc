@@ -7,6 +7,7 @@
 #include "imaging/library/file_names.h"
 #include "imaging/library/tests/library_env.h"
 #include "imaging/shared/segments.h"
+#include "imaging/shared/tests/dialog_helpers.h"
 #include "platform/kernel/files.h"
 #include "platform/window/testing.h"
 
@@ -63,33 +64,14 @@ class FileDialog : public Library {
         if (const char* shots = std::getenv("PXL_DIALOG_SHOTS"))
             WinTestRenderToFile(dlg, (std::string(shots) + "/file.png").c_str());
     }
-    static std::vector<std::string> Items(HWND dlg, USHORT id) {
-        std::vector<std::string> items;
-        const SHORT n =
-            SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, LM_QUERYITEMCOUNT, nullptr, nullptr));
-        for (SHORT i = 0; i < n; ++i) {
-            char text[CCHMAXPATH] = {};
-            WinSendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), text);
-            items.push_back(text);
-        }
-        return items;
-    }
-    static std::string Text(HWND dlg, USHORT id) {
-        char text[CCHMAXPATH] = {};
-        WinQueryDlgItemText(dlg, id, sizeof text, text);
-        return text;
-    }
     static void Select(HWND dlg, USHORT id, const std::string& item) {
         const std::vector<std::string> items = Items(dlg, id);
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i] == item) {
-                WinSendDlgItemMsg(dlg, id, LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
+                imaging_test::Select(dlg, id, static_cast<SHORT>(i));
                 return;
             }
         ADD_FAILURE() << item << " is not listed";
-    }
-    static bool Enabled(HWND dlg, USHORT id) {
-        return WinIsWindowEnabled(WinWindowFromID(dlg, id)) != FALSE;
     }
 
     std::function<void(HWND)> user_;

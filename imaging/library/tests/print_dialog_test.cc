@@ -7,6 +7,7 @@
 #include "imaging/library/page_window.h"
 #include "imaging/library/tests/print_env.h"
 #include "imaging/shared/segments.h"
+#include "imaging/shared/tests/dialog_helpers.h"
 #include "platform/window/testing.h"
 
 namespace {
@@ -45,27 +46,6 @@ class PrintDialog : public Library {
             this);
         return PxlPrintDialog(instance, HWND_DESKTOP, HWND_DESKTOP, &settings);
     }
-    static std::string ItemText(HWND dlg, USHORT id, SHORT index) {
-        char text[256] = {};
-        WinSendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof text), text);
-        return text;
-    }
-    static SHORT Selection(HWND dlg) {
-        return SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_PRINT_PRINTERS, LM_QUERYSELECTION,
-                                              MPFROMSHORT(LIT_FIRST), nullptr));
-    }
-    static bool Checked(HWND dlg, USHORT id) {
-        return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)) != 0;
-    }
-    static bool Enabled(HWND dlg, USHORT id) {
-        return WinIsWindowEnabled(WinWindowFromID(dlg, id)) != FALSE;
-    }
-    static void Click(HWND dlg, USHORT id) {
-        WinSendDlgItemMsg(dlg, id, BM_CLICK, nullptr, nullptr);
-    }
-    static void Command(HWND dlg, USHORT id) {
-        WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    }
     static POINTL Position(HWND dlg) {
         POINTL at{-1, -1};
         WinSendDlgItemMsg(dlg, IDC_PRINT_PAGE, PGM_QUERYPOSITION, &at, nullptr);
@@ -101,9 +81,9 @@ TEST_F(PrintDialog, AnUndefinedDefaultPrinterLeavesNoSelectionUntilOneIsChosen) 
     settings.usHelpPanel = 7;
     const std::string file = env_.root() + "/chosen.pdf";
     const ULONG result = Run(instance, settings, [&](HWND dlg) {
-        EXPECT_EQ(ItemText(dlg, IDC_PRINT_PRINTERS, 0), "(Colour) Ink jet");
-        EXPECT_EQ(ItemText(dlg, IDC_PRINT_PRINTERS, 1), "(Mono) Office laser");
-        EXPECT_EQ(Selection(dlg), LIT_NONE);
+        EXPECT_EQ(Items(dlg, IDC_PRINT_PRINTERS).at(0), "(Colour) Ink jet");
+        EXPECT_EQ(Items(dlg, IDC_PRINT_PRINTERS).at(1), "(Mono) Office laser");
+        EXPECT_EQ(Selection(dlg, IDC_PRINT_PRINTERS), LIT_NONE);
         EXPECT_TRUE(Checked(dlg, IDC_PRINT_HCENTER));
         EXPECT_TRUE(Checked(dlg, IDC_PRINT_VCENTER));
         for (USHORT id : {IDC_PRINT_LEFT, IDC_PRINT_HCENTER, IDC_PRINT_RIGHT, IDC_PRINT_TOP,
@@ -171,7 +151,7 @@ TEST_F(PrintDialog, TheDefaultPrinterIsSelectedAndCancelReturnsZero) {
     PXLPRINTSETTINGS settings{};
     settings.bitmap = bitmap;
     const ULONG result = Run(instance, settings, [&](HWND dlg) {
-        EXPECT_EQ(Selection(dlg), 0);
+        EXPECT_EQ(Selection(dlg, IDC_PRINT_PRINTERS), 0);
         EXPECT_TRUE(Enabled(dlg, IDC_PRINT_LEFT));
         EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, IDC_PRINT_PAGE, PGM_QUERYBITMAP, 0, 0)),
                   bitmap);
