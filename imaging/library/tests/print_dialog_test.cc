@@ -167,6 +167,60 @@ TEST_F(PrintDialog, TheDefaultPrinterIsSelectedAndCancelReturnsZero) {
     GpiDeleteBitmap(bitmap);
 }
 
+// Keys for the page window's tracking, sent from inside the tracking loop.
+constexpr ULONG UM_TRACKKEYS = WM_USER + 10;
+HWND gTracked = NULLHANDLE;
+MRESULT EXPENTRY KeysProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != UM_TRACKKEYS) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    for (USHORT vk : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_UP, VK_UP, VK_NEWLINE})
+        WinTestKey(gTracked, vk, 0, 0);
+    return nullptr;
+}
+
+TEST_F(PrintDialog, DraggingTheImageMovesItOnThePage) {
+    PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER", "PRINTER", "Colour;");
+    HIAB instance = Start();
+    HBITMAP bitmap = SolidBitmap(300, 200, 0, 0, 255);
+    PXLPRINTSETTINGS settings{};
+    settings.bitmap = bitmap;
+    WinRegisterClass(hab_, "PxlTestKeys", KeysProc, 0, 0);
+    HWND keys = WinCreateWindow(HWND_OBJECT, "PxlTestKeys", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP,
+                                1, nullptr, nullptr);
+    ASSERT_NE(keys, NULLHANDLE);
+    POINTL before{}, after{}, expected{};
+    SIZEL size{};
+    const ULONG result = Run(instance, settings, [&](HWND dlg) {
+        gTracked = WinWindowFromID(dlg, IDC_PRINT_PAGE);
+        WinSendMsg(gTracked, PGM_SETPAGESIZE, MPFROMLONG(1000), MPFROMLONG(1000));
+        POINTL start{100, 100};
+        WinSendMsg(gTracked, PGM_SETPOSITION, &start, nullptr);
+        WinTestProcessEvents();
+        RECTL r{};
+        WinQueryWindowRect(gTracked, &r);
+        before = Position(dlg);
+        // The square page inside the one-pel frame; the image's middle zone moves it.
+        const LONG side = std::min(r.xRight, r.yTop) - 2;
+        const LONG left = 1 + (r.xRight - 2 - side) / 2, bottom = 1 + (r.yTop - 2 - side) / 2;
+        const LONG x = left + 250 * side / 1000, y = bottom + 200 * side / 1000;
+        // Three pels right and two up, converted back to page pels.
+        expected = {(100 * side / 1000 + 3) * 1000 / side, (100 * side / 1000 + 2) * 1000 / side};
+        WinPostMsg(keys, UM_TRACKKEYS, nullptr, nullptr);
+        WinTestMouse(gTracked, WM_BUTTON1DOWN, x, y);
+        WinTestProcessEvents();
+        after = Position(dlg);
+        WinSendMsg(gTracked, PGM_QUERYSIZE, &size, nullptr);
+        Command(dlg, IDC_CANCEL);
+    });
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(before.x, 100);
+    EXPECT_EQ(after.x, expected.x) << "moved right";
+    EXPECT_EQ(after.y, expected.y) << "moved up";
+    EXPECT_EQ(size.cx, 300) << "a move keeps the size";
+    EXPECT_EQ(size.cy, 200);
+    WinDestroyWindow(keys);
+    GpiDeleteBitmap(bitmap);
+}
+
 TEST(PageZone, EdgesOfABorderOrThirds) {
     const struct {
         LONG offset, extent, border;
