@@ -209,6 +209,8 @@ TEST_F(PrintDialog, DraggingTheImageMovesItOnThePage) {
         WinTestProcessEvents();
         after = Position(dlg);
         WinSendMsg(gTracked, PGM_QUERYSIZE, &size, nullptr);
+        if (const char* shots = std::getenv("PXL_DIALOG_SHOTS"))
+            WinTestRenderToFile(dlg, (std::string(shots) + "/print-moved.png").c_str());
         Command(dlg, IDC_CANCEL);
     });
     EXPECT_EQ(result, 0u);
