@@ -39,8 +39,16 @@ class FileDialog : public Library {
         user_ = std::move(user);
         ran_ = false;
         WinSetDialogHook(
-            [](HWND dlg, ULONG, void* self) {
+            [](HWND dlg, ULONG id, void* self) {
                 auto* me = static_cast<FileDialog*>(self);
+                if (id != IDD_OPEN && id != IDD_SAVE) {  // a format's properties dialog
+                    WinTestProcessEvents();
+                    if (me->properties_)
+                        me->properties_(dlg);
+                    else
+                        WinDismissDlg(dlg, 0);
+                    return;
+                }
                 me->ran_ = true;
                 me->WaitForLists(dlg);
                 me->user_(dlg);
@@ -75,6 +83,7 @@ class FileDialog : public Library {
     }
 
     std::function<void(HWND)> user_;
+    std::function<void(HWND)> properties_;
     bool ran_ = false;
 };
 
@@ -154,6 +163,34 @@ TEST_F(FileDialog, SaveAppendsTheFormatsExtensionAndHandsOverItsProperties) {
     std::vector<BYTE> stored(PxlQueryFormatProperties(settings.format, nullptr, PXLPROP_QUERY));
     PxlQueryFormatProperties(settings.format, stored.data(), PXLPROP_QUERY);
     EXPECT_EQ(std::memcmp(settings.properties, stored.data(), stored.size()), 0);
+    PxlFreeSegment(settings.properties);
+}
+
+TEST_F(FileDialog, PropertiesChangedInTheDialogAreTheOnesHandedOver) {
+    HIAB instance = Start();
+    PXLFILEDLG settings{};
+    std::snprintf(settings.szFileName, sizeof settings.szFileName, "S:\\*.*");
+    bool shown = false;
+    properties_ = [&](HWND dlg) {  // the 1.1 bitmap's dialog: grey, this time only
+        shown = true;
+        Click(dlg, 513);
+        Command(dlg, 515);
+    };
+    ASSERT_EQ(Run(instance, settings,
+                  [&](HWND dlg) {
+                      Select(dlg, IDC_FILE_FORMAT, "Tessaro 1.1 Bitmap");
+                      Command(dlg, IDC_FILE_PROPERTIES);
+                      Enter(dlg, "S:\\grey.bmp");
+                  }),
+              1u);
+    EXPECT_TRUE(shown);
+    EXPECT_STREQ(settings.szFileName, "S:\\grey.bmp") << "a name with a period keeps it";
+    ASSERT_NE(settings.properties, nullptr);
+    const LONG size = PxlQueryFormatProperties(settings.format, nullptr, PXLPROP_QUERY);
+    std::vector<BYTE> stored(static_cast<size_t>(size));
+    PxlQueryFormatProperties(settings.format, stored.data(), PXLPROP_QUERY);
+    EXPECT_NE(std::memcmp(settings.properties, stored.data(), stored.size()), 0)
+        << "the dialog's choice, not the stored properties";
     PxlFreeSegment(settings.properties);
 }
 
