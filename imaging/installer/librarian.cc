@@ -365,8 +365,8 @@ void ShowInstallerMessage(HWND owner, USHORT message) {
                   MB_OK | MB_APPLMODAL | (success ? MB_INFORMATION : MB_WARNING));
 }
 
-void RunLibrarian(HAB hab, HIAB instance, HWND help) {
-    Librarian l{hab, instance, help};
+void RunLibrarian(HAB hab, HIAB instance, HWND* help) {
+    Librarian l{hab, instance, *help};
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, LibrarianProc, 0, IDD_LIBRARIAN, &l);
     if (dlg == NULLHANDLE) return;
     SWCNTRL entry{};
@@ -377,4 +377,5 @@ void RunLibrarian(HAB hab, HIAB instance, HWND help) {
     WinProcessDlg(dlg);
     if (listed != 0) WinRemoveSwitchEntry(listed);
     WinDestroyWindow(dlg);
+    *help = l.help;
 }

@@ -39,8 +39,9 @@ extern const DLGDEF kDetailsDialog;
 /// Help table 256: the dialogs' panels.
 extern const HELPTABLE kLibrarianHelp[];
 
-/// Runs the main dialog on the instance; help may be 0 (Help disabled).
-void RunLibrarian(HAB hab, HIAB instance, HWND help);
+/// Runs the main dialog on the instance; *help may be 0 (Help disabled). A
+/// help manager's error ends help: the instance is destroyed, *help set to 0.
+void RunLibrarian(HAB hab, HIAB instance, HWND* help);
 
 /// Shows message n with caption n + 0x8000: an alarm and the warning icon for
 /// errors, the information icon for the success messages.

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         init.pszHelpLibraryName = "PXLINSTA.HLP";
         HWND help = WinCreateHelpInstance(hab, &init);
         if (help == NULLHANDLE) ShowInstallerMessage(HWND_DESKTOP, MSG_HELP_INIT_FAILED);
-        RunLibrarian(hab, instance, help);
+        RunLibrarian(hab, instance, &help);
         if (help != NULLHANDLE) WinDestroyHelpInstance(help);
     } else {
         code = RunArguments(

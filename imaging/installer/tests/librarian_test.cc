@@ -63,9 +63,10 @@ class Librarian : public ::testing::Test {
         WinDestroyMsgQueue(hmq_);
     }
     /// Runs the main dialog; users act in the dialogs by id.
-    void Run(std::map<ULONG, std::function<void(HWND)>> users) {
+    void Run(std::map<ULONG, std::function<void(HWND)>> users, HWND* help = nullptr) {
         users_ = std::move(users);
-        RunLibrarian(hab_, instance_, NULLHANDLE);
+        HWND none = NULLHANDLE;
+        RunLibrarian(hab_, instance_, help != nullptr ? help : &none);
     }
     /// The last box's text and caption, "" when none was shown since the last call.
     std::string LastBox() {
@@ -185,6 +186,31 @@ TEST_F(Librarian, FormatsAndDetailsOfALibrary) {
     EXPECT_EQ(author, "Tessaro");
     EXPECT_EQ(attributes, (std::vector<std::string>{"Loadable", "Saveable", "Raster image format"}))
         << "load and save recomputed from the procedures";
+}
+
+TEST_F(Librarian, HelpShowsThePanelsAndAHelpErrorEndsHelp) {
+    ::setenv("TESSARO_HELP_PATH", PXLINSTA_HELP_DIR, 1);
+    HELPINIT init{};
+    init.phtHelpTable = kLibrarianHelp;
+    init.pszHelpWindowTitle = "Paxelware Format Librarian";
+    init.pszHelpLibraryName = "PXLINSTA.HLP";
+    HWND help = WinCreateHelpInstance(hab_, &init);
+    ASSERT_NE(help, NULLHANDLE) << init.ulReturnCode;
+    Run({{IDD_LIBRARIAN,
+          [&](HWND dlg) {
+              ASSERT_TRUE(Enabled(dlg, IDC_HELP));
+              Command(dlg, IDC_HELP);
+              WinTestProcessEvents();
+              EXPECT_EQ(WinTestQueryHelpPanel(help), 256u) << "the main dialog's extended help";
+              WinSendMsg(dlg, HM_ERROR, MPFROMLONG(HMERR_PANEL_NOT_FOUND), nullptr);
+              EXPECT_EQ(LastBox(),
+                        "The Help Manager reports the following error: 0000100C.  Help will no "
+                        "longer be provided.|Help error");
+              EXPECT_FALSE(Enabled(dlg, IDC_HELP));
+              Command(dlg, IDC_CANCEL);
+          }}},
+        &help);
+    EXPECT_EQ(help, NULLHANDLE) << "help ended, its instance destroyed";
 }
 
 }  // namespace
