@@ -20,16 +20,26 @@ class TransferContext {
   public:
     TransferContext(Pool& pool, HQUEUE requests, HQUEUE status, const TransferRequest& request,
                     CurrentProfile& profile)
-        : pool_(pool), requests_(requests), status_(status), request_(request), profile_(profile) {}
+        : pool_(pool),
+          requests_(requests),
+          status_(status),
+          request_(request),
+          profile_(profile),
+          requesterGone_(status == 0) {}
     const TransferRequest& request() const { return request_; }
     CurrentProfile& profile() { return profile_; }
     Pool& pool() { return pool_; }
     /// Writes a status record (137 bytes, a full pool retried every 150 ms)
-    /// with its code as the element's request word.
-    void writeStatus(const TransferStatus& status);
+    /// with its code as the element's request word. False when the status
+    /// queue is gone: its owner ended or closed it.
+    bool writeStatus(const TransferStatus& status);
     /// Takes every waiting element of the request queue without waiting: true
-    /// when one was a cancel request; every other is freed and dropped.
+    /// when one was a cancel request; every other is freed and dropped. Also
+    /// true once the requester is gone (nobody would see the transfer's end)
+    /// and when the session is stopping.
     bool pollCancel();
+    /// The session's stop request was taken by pollCancel.
+    bool stopRequested() const { return stopRequested_; }
 
   private:
     Pool& pool_;
@@ -37,6 +47,8 @@ class TransferContext {
     HQUEUE status_;
     const TransferRequest& request_;
     CurrentProfile& profile_;
+    bool requesterGone_ = false;
+    bool stopRequested_ = false;
 };
 
 using ProtocolHandler = std::function<void(TransferContext&)>;
@@ -56,8 +68,9 @@ class RequestServer {
     /// Set by the window for a transfer started from its own menu.
     std::atomic<bool> ownRequest{false};
 
-    /// Serves one request block (the thread's work).
-    void serve(const std::uint8_t* block, HQUEUE requests);
+    /// Serves one request block (the thread's work); true when a transfer
+    /// took the session's stop request meanwhile.
+    bool serve(const std::uint8_t* block, HQUEUE requests);
 
   private:
     void run();
