@@ -24,14 +24,13 @@ bool TransferContext::writeStatus(const TransferStatus& status) {
 
 bool TransferContext::pollCancel() {
     bool cancel = requesterGone_;
-    const PID self = DosQueryProcessId();
     for (;;) {
         REQUESTDATA req{};
         ULONG cb = 0;
         PVOID data = nullptr;
         BYTE prio = 0;
         if (DosReadQueue(requests_, &req, &cb, &data, 0, DCWW_NOWAIT, &prio, 0) != NO_ERROR) break;
-        if (req.pid == self && req.ulData == kStopRequest) {
+        if (req.pid == self_ && req.ulData == kStopRequest) {
             stopRequested_ = true;
             cancel = true;
             continue;

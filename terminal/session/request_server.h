@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/kernel/threads.h"
 #include "platform/kernel/types.h"
 #include "terminal/session/current_profile.h"
 #include "terminal/session/pool.h"
@@ -25,7 +26,8 @@ class TransferContext {
           status_(status),
           request_(request),
           profile_(profile),
-          requesterGone_(status == 0) {}
+          requesterGone_(status == 0),
+          self_(DosQueryProcessId()) {}
     const TransferRequest& request() const { return request_; }
     CurrentProfile& profile() { return profile_; }
     Pool& pool() { return pool_; }
@@ -49,6 +51,7 @@ class TransferContext {
     CurrentProfile& profile_;
     bool requesterGone_ = false;
     bool stopRequested_ = false;
+    PID self_;
 };
 
 using ProtocolHandler = std::function<void(TransferContext&)>;

@@ -1,5 +1,7 @@
 #include "terminal/transfer/xmodem_transfer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/kernel/errors.h"
@@ -18,16 +20,23 @@ class SessionLine : public XmodemLine {
   public:
     SessionLine(TransferContext& c, Session& s, Mailbox& box) : c_(c), s_(s), box_(box) {}
 
-    // The wait is cut into slices so that a cancel request ends a long
-    // time-out within a quarter of a second.
+    // Requests are looked at before every wait and at least every 100 ms
+    // while elements flow; a long wait is cut into slices, so that a cancel
+    // request ends it within a quarter of a second.
     Read read(ULONG timeoutMs, std::uint8_t* chars, std::size_t& n) override {
-        for (ULONG waited = 0;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - polled_ >= kPollEvery) {
+            polled_ = now;
             if (c_.pollCancel()) return Read::Cancelled;
-            const ULONG slice =
-                timeoutMs - waited < kCancelSliceMs ? timeoutMs - waited : kCancelSliceMs;
-            if (box_.take(slice, chars, n)) return c_.pollCancel() ? Read::Cancelled : Read::Data;
+        }
+        if (box_.take(0, chars, n)) return Read::Data;
+        for (ULONG waited = 0;;) {
+            polled_ = std::chrono::steady_clock::now();
+            if (c_.pollCancel()) return Read::Cancelled;
+            if (waited >= timeoutMs) return Read::Timeout;
+            const ULONG slice = std::min(timeoutMs - waited, kCancelSliceMs);
+            if (box_.take(slice, chars, n)) return Read::Data;
             waited += slice;
-            if (waited >= timeoutMs) return c_.pollCancel() ? Read::Cancelled : Read::Timeout;
         }
     }
     void send(const std::uint8_t* chars, std::size_t n) override {
@@ -39,9 +48,11 @@ class SessionLine : public XmodemLine {
     }
 
   private:
+    static constexpr auto kPollEvery = std::chrono::milliseconds(100);
     TransferContext& c_;
     Session& s_;
     Mailbox& box_;
+    std::chrono::steady_clock::time_point polled_{};
 };
 
 }  // namespace

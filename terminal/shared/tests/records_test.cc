@@ -52,6 +52,13 @@ TEST(LineElement, ReceivedCharsPushAndPop) {
     // A count beyond 8 in a foreign element never reads past the payload.
     b[2] = 200;
     EXPECT_EQ(ReadLineElement(b).chars(), 8u);
+
+    // A send element that a longer write continues has 1 in its reserved word.
+    LineElement send = CharsElement(LINE_SEND, "ab", 2);
+    send.more = true;
+    WriteLineElement(b, send);
+    EXPECT_EQ(std::vector<std::uint8_t>(b, b + 6), bytes({1, 0, 2, 0, 1, 0}));
+    EXPECT_TRUE(ReadLineElement(b).more);
 }
 
 TEST(TransferRecords, RequestRoundTripAndSize) {
