@@ -4,12 +4,13 @@
 // (KORDANC type A keys: Enter CR, F1 ESC 1, F2 ESC 2, Home ETX, End ESC I).
 //
 //   host_simulator LOG DIR [--bad-check N] [--abort-after N] [--note N]
-//                  [--previous-aborted] [--message TEXT] [--frame-chars N]
+//                  [--previous-aborted] [--message TEXT] [--frame-chars N] [--silent]
 //
 // Host files live in DIR, named by the host file name's words joined by "_".
 // --bad-check N sends the N-th data frame (or takes the N-th frame of the
 // PC) once with a wrong check field; --abort-after N quits after N frames;
-// --note N sends a message frame after the N-th. LOG gets a line per event.
+// --note N sends a message frame after the N-th; --silent never answers a
+// command. LOG gets a line per event.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,7 +30,7 @@ namespace {
 struct Options {
     std::string log, dir, message;
     int badCheck = 0, abortAfter = 0, note = 0;
-    bool previousAborted = false;
+    bool previousAborted = false, silent = false;
     std::size_t frameChars = 1900;
 };
 
@@ -104,7 +105,7 @@ class Host {
         line_.clear();
         switch (state_) {
             case State::Idle:
-                if (line.rfind("XFER$PGM ", 0) == 0)
+                if (line.rfind("XFER$PGM ", 0) == 0 && !gOpt.silent)
                     command(line);
                 else
                     log("line " + line);
@@ -269,6 +270,8 @@ int main(int argc, char** argv) {
             gOpt.message = v, ++i;
         else if (a == "--previous-aborted")
             gOpt.previousAborted = true;
+        else if (a == "--silent")
+            gOpt.silent = true;
     }
     gLog = std::fopen(gOpt.log.c_str(), "a");
     if (!gLog) return 2;

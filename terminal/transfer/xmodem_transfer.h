@@ -15,6 +15,8 @@ constexpr std::uint32_t kXmodemHandler = 210;
 class XmodemService {
   public:
     explicit XmodemService(XmodemTimings timings = {}) : timings_(timings) {}
+    /// Before a transfer starts (tests shorten the time-outs).
+    void setTimings(const XmodemTimings& t) { timings_ = t; }
     /// Before the session's threads start: the receive handler and the
     /// protocol. The service outlives the session's threads.
     void install(SessionSetup& setup, Session& session);

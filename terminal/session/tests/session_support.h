@@ -126,6 +126,19 @@ struct QueueClient {
         ASSERT_EQ(DosWriteQueue(requests, 0, static_cast<ULONG>(r.blockSize()), block, 0),
                   NO_ERROR);
     }
+    /// A record of the status queue if one waits (freed with the size it has).
+    bool tryRead(std::vector<std::uint8_t>& out) {
+        REQUESTDATA req{};
+        ULONG cb = 0;
+        PVOID data = nullptr;
+        BYTE prio = 0;
+        if (DosReadQueue(status, &req, &cb, &data, 0, DCWW_NOWAIT, &prio, 0) != NO_ERROR)
+            return false;
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        out.assign(p, p + cb);
+        pool.free(p, static_cast<USHORT>(cb));
+        return true;
+    }
     /// The next record of the status queue (freed with size), within seconds.
     std::vector<std::uint8_t> read(USHORT size, double seconds = 5) {
         REQUESTDATA req{};
