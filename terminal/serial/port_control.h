@@ -12,7 +12,7 @@
 
 #include "platform/kernel/devices.h"
 #include "platform/kernel/types.h"
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 #include "terminal/shared/line_element.h"
 
 namespace twy {

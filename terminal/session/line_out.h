@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "platform/kernel/types.h"
-#include "terminal/session/pool.h"
 #include "terminal/shared/line_element.h"
+#include "terminal/shared/pool.h"
 
 namespace twy {
 

@@ -37,10 +37,24 @@ bool TransferContext::pollCancel() {
         }
         const auto* block = static_cast<const std::uint8_t*>(data);
         if (!block || pool_.bytesAfter(block) < kRequestHeadSize) continue;
-        if (block[0] == 'C') cancel = true;
+        if (block[0] == 'C')
+            cancel = true;
+        else if (!requesterHolds())
+            requesterGone_ = cancel = true;
         FreeRequestBlock(pool_, block);
     }
     return cancel || stopRequested_;
+}
+
+bool TransferContext::requesterHolds() const {
+    // The status queue is the transfer's lock: a new owner means that the
+    // requester has gone and another took the lock.
+    if (statusName_.empty()) return true;
+    PID owner = 0;
+    HQUEUE probe = 0;
+    if (DosOpenQueue(&owner, &probe, statusName_.c_str()) != NO_ERROR) return false;
+    DosCloseQueue(probe);
+    return owner == statusOwner_;
 }
 
 RequestServer::RequestServer(Pool& pool, std::string requestName, std::string statusName,
@@ -79,7 +93,8 @@ bool RequestServer::serve(const std::uint8_t* block, HQUEUE requests) {
     } else if (request->command == 'S' || request->command == 'R') {
         auto it = protocols_.find(request->protocol);
         if (it != protocols_.end()) {
-            TransferContext context(pool_, requests, status, *request, profile_);
+            TransferContext context(pool_, requests, status, *request, profile_, statusName_,
+                                    owner);
             it->second(context);
             if (request->protocol == 'I' && afterHost_) afterHost_();
             stop = context.stopRequested();

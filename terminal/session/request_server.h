@@ -7,11 +7,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/kernel/threads.h"
 #include "platform/kernel/types.h"
 #include "terminal/session/current_profile.h"
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 #include "terminal/shared/transfer_records.h"
 
 namespace twy {
@@ -19,13 +20,17 @@ namespace twy {
 /// What a running transfer has of the session.
 class TransferContext {
   public:
+    /// status: the requester's status queue (0: it could not be opened),
+    /// named statusName and owned by statusOwner.
     TransferContext(Pool& pool, HQUEUE requests, HQUEUE status, const TransferRequest& request,
-                    CurrentProfile& profile)
+                    CurrentProfile& profile, std::string statusName = {}, PID statusOwner = 0)
         : pool_(pool),
           requests_(requests),
           status_(status),
           request_(request),
           profile_(profile),
+          statusName_(std::move(statusName)),
+          statusOwner_(statusOwner),
           requesterGone_(status == 0),
           self_(DosQueryProcessId()) {}
     const TransferRequest& request() const { return request_; }
@@ -37,11 +42,14 @@ class TransferContext {
     bool writeStatus(const TransferStatus& status);
     /// Takes every waiting element of the request queue without waiting: true
     /// when one was a cancel request; every other is freed and dropped. Also
-    /// true once the requester is gone (nobody would see the transfer's end)
-    /// and when the session is stopping.
+    /// true once the requester is gone (nobody would see the transfer's end:
+    /// a status write failed, or another request shows that the status queue
+    /// is no longer the requester's) and when the session is stopping.
     bool pollCancel();
     /// The session's stop request was taken by pollCancel.
     bool stopRequested() const { return stopRequested_; }
+    /// The status queue still belongs to the requester.
+    bool requesterHolds() const;
 
   private:
     Pool& pool_;
@@ -49,6 +57,8 @@ class TransferContext {
     HQUEUE status_;
     const TransferRequest& request_;
     CurrentProfile& profile_;
+    std::string statusName_;
+    PID statusOwner_;
     bool requesterGone_ = false;
     bool stopRequested_ = false;
     PID self_;

@@ -8,7 +8,7 @@ std::string HostCommand(const TransferRequest& r, std::uint16_t defaultHost) {
     std::string c = r.command == 'S' ? "XFER$PGM PTP " : "XFER$PGM GTP ";
     c += r.hostName;
     const bool ascii = r.ascii == 'A', crlf = r.crlf == 'C', append = r.append == 'A';
-    const bool recfm = r.recordFormat != 0, lrecl = !r.recordLength.empty();
+    const bool recfm = !r.recordFormat.empty(), lrecl = !r.recordLength.empty();
     if (!ascii && !crlf && !append && !recfm && !lrecl && r.options.empty()) return c;
     const char system = r.hostSystem == 'T' || r.hostSystem == 'V' ? r.hostSystem
                         : defaultHost == HOST_LUDO                 ? 'T'
@@ -19,7 +19,7 @@ std::string HostCommand(const TransferRequest& r, std::uint16_t defaultHost) {
     if (ascii) c += " ASCII ";
     if (crlf) c += " CRLF ";
     if (append) c += " APPEND ";
-    if (recfm) c += " RECFM " + value(std::string(1, r.recordFormat));
+    if (recfm) c += " RECFM " + value(r.recordFormat.substr(0, 2));
     if (lrecl) c += " LRECL " + value(r.recordLength.substr(0, 6));
     if (!r.options.empty()) c += " " + r.options;
     if (kesh) c += ")";

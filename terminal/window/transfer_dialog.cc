@@ -195,7 +195,7 @@ void ok(HWND dlg, DialogState& s) {
     } else {
         const TransferDialogMemory& m = s.t->transfers.remembered;
         r.hostName = m.hostFile;
-        r.recordFormat = m.recordFormat.empty() ? 0 : m.recordFormat[0];
+        r.recordFormat = m.recordFormat.substr(0, 1);
         r.recordLength = m.recordLength.substr(0, 6);
         r.options = m.options;
         r.append = m.append ? 'A' : ' ';

@@ -20,7 +20,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/threads.h"
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 #include "terminal/shared/session_names.h"
 #include "terminal/shared/transfer_records.h"
 

@@ -102,7 +102,7 @@ TEST(HostCommand, BothSyntaxes) {
     kesh.hostName = "fn ft fm";
     kesh.ascii = 'A';
     kesh.crlf = 'C';
-    kesh.recordFormat = 'V';
+    kesh.recordFormat = "V";
     kesh.recordLength = "80";
     EXPECT_EQ(HostCommand(kesh, HOST_LUDO),
               "XFER$PGM GTP fn ft fm( ASCII  CRLF  RECFM V LRECL 80)");
@@ -110,7 +110,7 @@ TEST(HostCommand, BothSyntaxes) {
     TransferRequest ludo = request('S', 'T');
     ludo.hostName = "data.set";
     ludo.ascii = 'A';
-    ludo.recordFormat = 'V';
+    ludo.recordFormat = "V";
     ludo.recordLength = "80";
     EXPECT_EQ(HostCommand(ludo, HOST_KESH), "XFER$PGM PTP data.set ASCII  RECFM (V) LRECL (80)");
 

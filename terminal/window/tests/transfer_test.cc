@@ -307,7 +307,7 @@ TEST_F(Transfers, XmodemFromTheMenuAndTheQuestionWhileAnotherTransferRuns) {
     WriteFile(dir_ + "/source.bin", content);
     connect("sleep 0.3; " + kPeer + " receive " + dir_ + "/peer.bin 4", TRANSFER_XMODEM);
     ::setenv("TESSARO_DRIVE_T", dir_.c_str(), 1);
-    DialogFill fill{"", "T:SOURCE.BIN", true};
+    DialogFill fill{"", "T:SOURCE.BIN", true, ""};
     WinSetDialogHook(FillTransferDialog, &fill);
     WinSendMsg(t.client, WM_COMMAND, MPFROMSHORT(IDM_SEND), nullptr);
     WinSetDialogHook(nullptr, nullptr);
