@@ -168,10 +168,12 @@ int main(int argc, char** argv) {
     std::printf("Xmodem 1K-CRC, %.1f MB, best (worst) of %d rounds\n", mb, rounds);
     std::printf("  lrzsz sx -> lrzsz rx (socket pair)  %6.2f s (%.2f)\n", pair.best(),
                 pair.worst());
-    std::printf("  session -> lrzsz rx (exec: port)    %6.2f s (%.2f)  ratio %.2f\n", send.best(),
-                send.worst(), pair.best() / send.best());
-    std::printf("  lrzsz sx -> session (exec: port)    %6.2f s (%.2f)  ratio %.2f\n",
-                receive.best(), receive.worst(), pair.best() / receive.best());
+    if (only != "receive")
+        std::printf("  session -> lrzsz rx (exec: port)    %6.2f s (%.2f)  ratio %.2f\n",
+                    send.best(), send.worst(), pair.best() / send.best());
+    if (only != "send")
+        std::printf("  lrzsz sx -> session (exec: port)    %6.2f s (%.2f)  ratio %.2f\n",
+                    receive.best(), receive.worst(), pair.best() / receive.best());
     std::filesystem::remove_all(gDir);
     return 0;
 }

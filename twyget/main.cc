@@ -28,9 +28,9 @@ constexpr char kUsage[] =
     "Usage: twyget PC-FILE [LETTER:]HOST-FILE [HOST WORDS AND OPTIONS...]\n"
     "Asks the TALKWYN terminal of session LETTER (default I) to receive a host file\n"
     "into PC-FILE and shows its progress.\n"
-    "  Kesh hosts:  twyget out.txt K:profile exec a ( ASCII CRLF\n"
-    "  Ludo hosts:  twyget out.txt 'user.data' ASCII LRECL(80)\n"
-    "  Xmodem:      twyget out.bin (X)     or  twyget out.bin (X 1K)\n"
+    "  Kesh hosts:  twyget out.txt K:profile exec a '(' ASCII CRLF\n"
+    "  Ludo hosts:  twyget out.txt \"'user.data'\" ASCII 'LRECL(80)'\n"
+    "  Xmodem:      twyget out.bin '(X)'    or    twyget out.bin '(X' '1K)'\n"
     "Ctrl-C or Ctrl-Break cancels the transfer; a second one ends twyget at once.\n"
     "Exit codes: 0 done, 1 usage or no terminal, 99 (23, 28) the transfer failed,\n"
     "254 ended by a second Ctrl-C or Ctrl-Break.\n";

@@ -131,6 +131,16 @@ bool PlaneDecoder::decode(std::string_view data, std::string& out) {
     return true;
 }
 
+bool DecodeHostFrame(std::string_view screen, PlaneDecoder& decoder, std::string& bytes) {
+    constexpr std::size_t kDataStart = 10;
+    if (screen.size() < kDataStart) return false;
+    const int n = ReadLengthField(screen[8], screen[9]);
+    if (n < 0 || static_cast<std::size_t>(n) > screen.size() - kDataStart) return false;
+    const std::string_view data = screen.substr(kDataStart, static_cast<std::size_t>(n));
+    if (CheckField(data) != screen.substr(2, 6)) return false;
+    return data == kEndOfFile || decoder.decode(data, bytes);
+}
+
 std::string PcFrame(std::string_view data) {
     return CheckField(data) + LengthField(static_cast<unsigned>(data.size())) + std::string(data);
 }

@@ -55,4 +55,10 @@ class PlaneDecoder {
 /// The characters of a frame of the PC: check field, length field and data.
 std::string PcFrame(std::string_view data);
 
+/// A data frame of the host on the 1920 cells of the screen (cells 2-7 the
+/// check field, 8-9 the length, data from cell 10): false when the length
+/// or the check field is wrong or a character has no byte (the frame must
+/// come again). The end-of-file frame decodes to nothing.
+bool DecodeHostFrame(std::string_view screen, PlaneDecoder& decoder, std::string& bytes);
+
 }  // namespace twy

@@ -16,7 +16,6 @@ constexpr int kHostCells = 1920;
 constexpr int kFramePosition = 23 * 80 + 75;  // the host's frames are ready
 constexpr int kPollsPerMessage = 50;
 constexpr std::size_t kBlockChars = 1905;  // a block is filled while it has fewer characters
-constexpr std::size_t kMaxDataChars = kHostCells - 10;
 constexpr std::uint16_t kFailed = 99;
 constexpr char kNoSequence = 0;
 constexpr char kCancelled[] = "File Transfer Cancelled by User";
@@ -138,7 +137,7 @@ class Transfer {
                 }
                 screen = copy();
                 std::string bytes;
-                if (dataFrame(screen, decoder, bytes)) {
+                if (DecodeHostFrame(screen, decoder, bytes)) {
                     lastGood = screen[1];
                     if (!bytes.empty() &&
                         !file_.write(bytes.data(), static_cast<ULONG>(bytes.size()))) {
@@ -249,15 +248,6 @@ class Transfer {
             default:
                 return Control::More;
         }
-    }
-
-    // Checks a data frame and decodes it; false when it must come again.
-    bool dataFrame(const std::string& screen, PlaneDecoder& decoder, std::string& bytes) {
-        const int n = ReadLengthField(screen[8], screen[9]);
-        if (n < 0 || static_cast<std::size_t>(n) > kMaxDataChars) return false;
-        const std::string data = screen.substr(10, static_cast<std::size_t>(n));
-        if (CheckField(data) != screen.substr(2, 6)) return false;
-        return data == kEndOfFile || decoder.decode(data, bytes);
     }
 
     // The next block of the file in data characters (the empty block at its end).

@@ -384,8 +384,9 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
 }
 
 HWND CreateHelp(HAB hab) {
-    static const HELPSUBTABLE_ENTRY kSubtable[] = {
-        {IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000}, {IDM_HANGUP, 2000}, {0, 0}};
+    static const HELPSUBTABLE_ENTRY kSubtable[] = {{IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000},
+                                                   {IDM_HANGUP, 2000},        {IDM_SEND, 2800},
+                                                   {IDM_RECEIVE, 2800},       {0, 0}};
     static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000}, {0, nullptr, 0}};
     HELPINIT init;
     init.phtHelpTable = kTable;
