@@ -238,8 +238,8 @@ class Transfer {
                 file_.close();
                 message(controlText(screen));
                 report('Z', retries_, "");
-                if (converterA_) type("\x1b<\x1bp");
                 s_.typeKey(HostKey::Enter);
+                if (converterA_) type("\x1b<\x1bp");
                 return Control::Ended;
             case 'm':
                 message(controlText(screen));

@@ -155,16 +155,17 @@ class WithTerminal : public Isolated {
         Isolated::TearDown();
     }
     void start(const std::string& flags = "") {
+        startOn(kBin + "/host_simulator " + log_ + " " + hostDir_ + " " + flags);
+    }
+    // talkwyn with COM1 on the command; the line is open once the log exists.
+    void startOn(const std::string& command) {
         // The stored DEFAULT profile: KORDANC at 19200 bit/s (no reader pause).
         twy::ProfileRecord r = twy::ProfileRecord::Default();
         r.setWord(twy::PRO_SPEED, 135);
         PrfWriteProfileData(HINI_USERPROFILE, "TALKWYN", "DEFAULT", r.data(),
                             static_cast<ULONG>(r.storedLength()));
-        PrfWriteProfileString(
-            HINI_SYSTEMPROFILE, "Ports", "COM1",
-            ("exec:" + kBin + "/host_simulator " + log_ + " " + hostDir_ + " " + flags).c_str());
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "COM1", ("exec:" + command).c_str());
         terminal_ = std::make_unique<Process>(kBin + "/talkwyn", std::vector<std::string>{"K:"});
-        ASSERT_TRUE(WaitFor([&] { return ReadFile(log_).size() > 0 || connected(); }, 20));
         ASSERT_TRUE(WaitFor([&] { return connected(); }, 20));
     }
     // The simulator has drawn its first screen: the line is open.
@@ -201,6 +202,25 @@ TEST_F(WithTerminal, ReceivesAHostFileAndPrintsTheProgress) {
         << r.output;
     EXPECT_TRUE(r.output.ends_with("File sent" + pad + "\n")) << r.output;
     EXPECT_NE(ReadFile(log_).find("command XFER$PGM GTP profile exec a \n"), std::string::npos);
+}
+
+TEST_F(WithTerminal, XmodemReceiveFromLrzsz) {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += static_cast<char>(i * 7);
+    std::ofstream(hostDir_ + "/data.bin", std::ios::binary) << content;
+    startOn("cd " + hostDir_ + " && touch " + log_ + " && sx -b -k data.bin 2>/dev/null");
+    Process r = Twyget({dir_ + "/out.bin", "K:(X", "1K)"});
+    EXPECT_EQ(r.finish(60), 0) << r.output;
+    const std::string got = ReadFile(dir_ + "/out.bin");
+    EXPECT_EQ(got.substr(0, content.size()), content);
+    EXPECT_EQ(got.size() % 128, 0u);
+    EXPECT_EQ(r.output.rfind("Processing file transfer request\n", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("Number of Bytes Received: " + std::to_string(got.size()) +
+                            ".  0 Retransmission(s)\r"),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(r.output.ends_with("File Transfer Complete" + std::string(33, ' ') + "\n"))
+        << r.output;
 }
 
 TEST_F(WithTerminal, CtrlCCancelsAndASecondBreakEndsAtOnce) {

@@ -147,12 +147,15 @@ TEST_F(Transfers, SendsAFileAndAnEmptyOneAsTheEndOfFileFrameAlone) {
     all = transfer(request('S', dir_ + "/empty.bin", "empty"));
     ASSERT_FALSE(all.empty());
     ASSERT_EQ(all.back().kind, 'Z') << all.back().text;
-    ASSERT_TRUE(pumpUntil([&] { return hostLog().ends_with("done\n"); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::string log = hostLog();
+        return log.find("received 0") != std::string::npos && log.ends_with("key ESC p\n");
+    }));
     const std::string log = hostLog();
     const std::size_t at = log.find("command XFER$PGM PTP empty");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.substr(log.find("frame", at)),
-              "frame 2\nreceived 0\nkey ESC <\nkey ESC p\ndone\n");
+              "frame 2\nreceived 0\ndone\nkey ESC <\nkey ESC p\n");
     EXPECT_TRUE(std::filesystem::exists(hostDir_ + "/empty"));
 }
 
