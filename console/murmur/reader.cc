@@ -1,5 +1,6 @@
 #include "console/murmur/reader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -72,7 +73,8 @@ void Reader::ReadLoop() {
     LineBatch batch;
     auto lastSweep = std::chrono::steady_clock::now();
     for (;;) {
-        if (!AwaitRoom()) return;
+        const std::size_t room = AwaitRoom();
+        if (room == 0) return;
         REQUESTDATA request{};
         ULONG cb = 0;
         PVOID data = nullptr;
@@ -81,7 +83,7 @@ void Reader::ReadLoop() {
         if (rc != NO_ERROR) break;
         Copy(batch, request, cb, data);
         // Whatever else waits goes in the same batch.
-        while (batch.size() < kBatchLines) {
+        while (batch.size() < std::min(kBatchLines, room)) {
             rc = DosReadQueue(queue, &request, &cb, &data, 0, DCWW_NOWAIT, &priority, 0);
             if (rc != NO_ERROR) break;
             Copy(batch, request, cb, data);
@@ -130,12 +132,12 @@ bool Reader::MoreWaiting(HQUEUE queue) {
            NO_ERROR;
 }
 
-bool Reader::AwaitRoom() {
+std::size_t Reader::AwaitRoom() {
     std::unique_lock hold(m_);
     room_.wait(hold, [&] {
         return stopping_ || (held_.size() < bound_.lines && held_.text.size() < bound_.bytes);
     });
-    return !stopping_;
+    return stopping_ ? 0 : bound_.lines - held_.size();
 }
 
 void Reader::Hand(LineBatch& batch) {

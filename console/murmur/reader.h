@@ -95,7 +95,7 @@ class Reader {
     void ReadLoop();
     void Copy(LineBatch& batch, const REQUESTDATA& request, ULONG cb, void* data);
     bool MoreWaiting(HQUEUE queue);
-    bool AwaitRoom();
+    std::size_t AwaitRoom();  // lines that may still be held; 0 when stopping
     void Hand(LineBatch& batch);
 
     const std::string name_;

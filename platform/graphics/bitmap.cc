@@ -111,6 +111,10 @@ void convertRow(const BYTE* src, const PelFormat& from, BYTE* dst, const PelForm
         std::memcpy(dst, src, static_cast<size_t>(width) * 3);
         return;
     }
+    if (from.bitCount == 24 && to.bitCount == 8) {
+        nearest->findRow(src, width, dst);
+        return;
+    }
     if (from.bitCount == 24) {
         for (ULONG x = 0; x < width; ++x) {
             const BYTE* p = src + 3 * x;

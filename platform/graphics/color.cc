@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/graphics/engine.h"
 
 namespace gfx {
@@ -113,31 +116,201 @@ LONG indexOfRgb(const PresentationSpace& ps, QRgb rgb) {
     return CLR_NOINDEX;
 }
 
+// A 64 x 64 x 64 grid of cells 4 values wide. An entry that is nearest to
+// some colour of a cell is no farther from the cell than the smallest
+// greatest distance of any entry to it, so the entries within that bound
+// are the cell's candidates; kept in index order, the first nearest of them
+// is the one a full search finds. Most cells have a single candidate.
+struct NearestGrid {
+    std::vector<QRgb> table;
+    // Per cell: up to three candidates in the upper bytes (fewer are padded
+    // with the first) with their count in the low two bits; or 0 in those
+    // bits and the list's offset above them (the list starts with its count - 1).
+    std::vector<std::uint32_t> cells;
+    std::vector<BYTE> candidates;
+};
+
+namespace {
+
+constexpr ULONG kGridAfterMisses = 1024;  // a full search is cheaper for a few colours
+
+long nearestSpan(int v, int lo, int hi) {
+    return v < lo ? lo - v : v > hi ? v - hi : 0;
+}
+long farthestSpan(int v, int lo, int hi) {
+    return std::max(std::abs(v - lo), std::abs(v - hi));
+}
+
+// The candidates for the cube of side `side` at r, g, b among `from`.
+void cellCandidates(const std::vector<QRgb>& table, const std::vector<BYTE>& from, int r, int g,
+                    int b, int side, std::vector<BYTE>* out) {
+    long bound = 0x7FFFFFFF;
+    for (BYTE i : from) {
+        const long dr = farthestSpan(qRed(table[i]), r, r + side - 1),
+                   dg = farthestSpan(qGreen(table[i]), g, g + side - 1),
+                   db = farthestSpan(qBlue(table[i]), b, b + side - 1);
+        bound = std::min(bound, dr * dr + dg * dg + db * db);
+    }
+    out->clear();
+    for (BYTE i : from) {
+        const long dr = nearestSpan(qRed(table[i]), r, r + side - 1),
+                   dg = nearestSpan(qGreen(table[i]), g, g + side - 1),
+                   db = nearestSpan(qBlue(table[i]), b, b + side - 1);
+        if (dr * dr + dg * dg + db * db <= bound) out->push_back(i);
+    }
+}
+
+// Stores a cell's candidates in the grid.
+void storeCell(NearestGrid* grid, std::uint32_t c, const std::vector<BYTE>& list) {
+    if (list.size() <= 3) {
+        std::uint32_t cell = static_cast<std::uint32_t>(list.size());
+        for (size_t i = 0; i < 3; ++i)
+            cell |= std::uint32_t{list[i < list.size() ? i : 0]} << (8 * i + 8);
+        grid->cells[c] = cell;
+        return;
+    }
+    grid->cells[c] = static_cast<std::uint32_t>(grid->candidates.size()) << 2;
+    grid->candidates.push_back(static_cast<BYTE>(list.size() - 1));
+    grid->candidates.insert(grid->candidates.end(), list.begin(), list.end());
+}
+
+// Cells of 32 values first, then cells of 8 among their candidates, then of
+// 4 (each list a superset of the finer cell's, so the finer lists stay exact).
+std::shared_ptr<const NearestGrid> buildGrid(const std::vector<QRgb>& table) {
+    auto grid = std::make_shared<NearestGrid>();
+    grid->table = table;
+    grid->cells.assign(64 * 64 * 64, 0);
+    std::vector<BYTE> all(table.size()), coarse, middle, fine;
+    for (size_t i = 0; i < table.size(); ++i) all[i] = static_cast<BYTE>(i);
+    for (int R = 0; R < 256; R += 32)
+        for (int G = 0; G < 256; G += 32)
+            for (int B = 0; B < 256; B += 32) {
+                cellCandidates(table, all, R, G, B, 32, &coarse);
+                for (int MR = R; MR < R + 32; MR += 8)
+                    for (int MG = G; MG < G + 32; MG += 8)
+                        for (int MB = B; MB < B + 32; MB += 8) {
+                            cellCandidates(table, coarse, MR, MG, MB, 8, &middle);
+                            for (int r = MR; r < MR + 8; r += 4)
+                                for (int g = MG; g < MG + 8; g += 4)
+                                    for (int b = MB; b < MB + 8; b += 4) {
+                                        cellCandidates(table, middle, r, g, b, 4, &fine);
+                                        storeCell(grid.get(),
+                                                  static_cast<std::uint32_t>(
+                                                      (r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)),
+                                                  fine);
+                                    }
+                        }
+            }
+    return grid;
+}
+
+// The grids of the last few tables searched many times.
+std::shared_ptr<const NearestGrid> gridFor(const std::vector<QRgb>& table, bool build) {
+    static std::mutex m;
+    static std::vector<std::shared_ptr<const NearestGrid>> grids;  // most recent first
+    std::lock_guard lock(m);
+    for (size_t i = 0; i < grids.size(); ++i) {
+        if (grids[i]->table == table) {
+            auto found = grids[i];
+            grids.erase(grids.begin() + static_cast<long>(i));
+            grids.insert(grids.begin(), found);
+            return found;
+        }
+    }
+    if (!build) return nullptr;
+    auto grid = buildGrid(table);
+    grids.insert(grids.begin(), grid);
+    if (grids.size() > 8) grids.pop_back();
+    return grid;
+}
+
+}  // namespace
+
+namespace {
+
+// The nearest entry through the grid. Cells of up to three candidates
+// (nearly all) are decided without branches: the list is padded with its
+// first entry, which a later equal distance does not displace.
+[[gnu::always_inline]] inline BYTE gridSearch(const NearestGrid& grid, int r, int g, int b) {
+    const std::uint32_t cell =
+        grid.cells[static_cast<std::uint32_t>(r >> 2) << 12 |
+                   static_cast<std::uint32_t>(g >> 2) << 6 | static_cast<std::uint32_t>(b >> 2)];
+    const QRgb* table = grid.table.data();
+    auto distance = [&](unsigned i) {
+        const int dr = qRed(table[i]) - r, dg = qGreen(table[i]) - g, db = qBlue(table[i]) - b;
+        return dr * dr + dg * dg + db * db;
+    };
+    if ((cell & 3) != 0) {
+        const unsigned i0 = cell >> 8 & 0xFF, i1 = cell >> 16 & 0xFF, i2 = cell >> 24;
+        const int d0 = distance(i0), d1 = distance(i1), d2 = distance(i2);
+        unsigned best = d1 < d0 ? i1 : i0;
+        const int bestDistance = d1 < d0 ? d1 : d0;
+        best = d2 < bestDistance ? i2 : best;
+        return static_cast<BYTE>(best);
+    }
+    const BYTE* list = grid.candidates.data() + (cell >> 2);
+    int best = 0;
+    int bestDistance = 0x7FFFFFFF;
+    for (const BYTE *c = list + 1, *end = list + 2 + list[0]; c != end; ++c) {
+        const int d = distance(*c);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = *c;
+        }
+    }
+    return static_cast<BYTE>(best);
+}
+
+}  // namespace
+
 NearestColor::NearestColor(const RGB2* table, ULONG entries) {
+    table_.reserve(entries);
     for (ULONG i = 0; i < entries; ++i)
         table_.push_back(qRgb(table[i].bRed, table[i].bGreen, table[i].bBlue));
-    keys_.fill(0xFFFFFFFFu);
+    if (entries > 16) grid_ = gridFor(table_, false);
 }
 
 BYTE NearestColor::find(QRgb rgb) {
+    if (grid_ != nullptr) return gridSearch(*grid_, qRed(rgb), qGreen(rgb), qBlue(rgb));
+    if (!cacheReady_) {
+        keys_.fill(0xFFFFFFFFu);
+        cacheReady_ = true;
+    }
     const std::uint32_t key = rgb & 0xFFFFFFu;
     const std::uint32_t slot = (key ^ (key >> 12) ^ (key >> 7)) & 4095u;
     if (keys_[slot] == key) return values_[slot];
+    keys_[slot] = key;
+    values_[slot] = search(rgb);
+    return values_[slot];
+}
+
+void NearestColor::findRow(const BYTE* pels, ULONG width, BYTE* indexes) {
+    ULONG x = 0;
+    for (; x < width && grid_ == nullptr; ++x, pels += 3)
+        indexes[x] = find(qRgb(pels[2], pels[1], pels[0]));
+    if (grid_ == nullptr) return;
+    const NearestGrid& grid = *grid_;
+    for (; x < width; ++x, pels += 3) indexes[x] = gridSearch(grid, pels[2], pels[1], pels[0]);
+}
+
+// A full search of the table; after many of them the grid takes over.
+BYTE NearestColor::search(QRgb rgb) {
+    if (table_.size() > 16 && ++misses_ == kGridAfterMisses) {
+        grid_ = gridFor(table_, true);
+        return gridSearch(*grid_, qRed(rgb), qGreen(rgb), qBlue(rgb));
+    }
+    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
     int best = 0;
     long bestDistance = 0x7FFFFFFF;
-    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    for (size_t i = 0; i < table_.size(); ++i) {
+    for (size_t i = 0; i < table_.size() && bestDistance != 0; ++i) {
         const int dr = qRed(table_[i]) - r, dg = qGreen(table_[i]) - g, db = qBlue(table_[i]) - b;
         const long d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) {
             bestDistance = d;
             best = static_cast<int>(i);
-            if (d == 0) break;
         }
     }
-    keys_[slot] = key;
-    values_[slot] = static_cast<BYTE>(best);
-    return values_[slot];
+    return static_cast<BYTE>(best);
 }
 
 }  // namespace gfx

@@ -94,13 +94,24 @@ struct PelFormat {
 };
 // Nearest entry of a colour table (squared RGB distance, lowest index on a
 // tie), with a direct-mapped cache so that runs of pels cost one lookup each.
+// After a number of misses the search goes through a grid over the RGB cube
+// that lists, per cell, the only entries that can be nearest there; grids
+// are kept per table for the process, so row-by-row conversions share one.
+struct NearestGrid;
 class NearestColor {
   public:
     NearestColor(const RGB2* table, ULONG entries);
     BYTE find(QRgb rgb);
+    /// One index per pel of a row of 24-bit pels (blue, green, red).
+    void findRow(const BYTE* pels, ULONG width, BYTE* indexes);
 
   private:
+    BYTE search(QRgb rgb);
+
     std::vector<QRgb> table_;
+    std::shared_ptr<const NearestGrid> grid_;
+    ULONG misses_ = 0;
+    bool cacheReady_ = false;  // the cache is cleared when first used
     std::array<std::uint32_t, 4096> keys_;
     std::array<BYTE, 4096> values_;
 };
@@ -183,9 +194,17 @@ QPainter* spacePainter(PresentationSpace& ps);
 // A readable view of the pels under a space (memory or painter on a QImage).
 const QImage* spaceImage(PresentationSpace& ps);
 
-// World -> device -> Qt coordinates.
+// World -> device -> Qt coordinates. Device pels farther than kPelLimit from
+// the origin are held at that distance: nothing so far is visible, and the pel
+// arithmetic after the conversion (the flip to Qt's y, rectangle sizes) stays
+// within int.
+constexpr double kPelLimit = 1 << 28;
 QPointF toDevice(const PresentationSpace& ps, const POINTL& p);
-QPoint toQt(const PresentationSpace& ps, const POINTL& p);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const QPointF& device);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const POINTL& p);
+// The part of the device segment a-b within kPelLimit (false: none), so that a
+// line to a far point keeps its direction.
+bool clipToPelLimit(QPointF& a, QPointF& b);
 bool matrixIsIdentity(const MATRIXLF& m);
 MATRIXLF identityMatrix();
 

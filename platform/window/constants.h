@@ -31,10 +31,18 @@ constexpr ULONG WM_DRAWITEM = 0x0036;
 constexpr ULONG WM_CONTROLPOINTER = 0x0038;  ///< mp1 id, mp2 proposed pointer; returns the pointer
 constexpr ULONG WM_INITDLG = 0x003B;         ///< mp1 window to get the focus, mp2 create parameters
 constexpr ULONG WM_SAVEAPPLICATION = 0x003E;
-constexpr ULONG WM_TRACKFRAME = 0x0045;  ///< mp1 TF_* flags
+constexpr ULONG WM_UPDATEFRAME = 0x0042;  ///< the frame lays its controls out again
+constexpr ULONG WM_TRACKFRAME = 0x0045;   ///< mp1 TF_* flags: the user moves or sizes the frame
+/// To a frame before it is minimised, maximised or restored: mp1 SWP* of the
+/// new position (fl SWP_MINIMIZE, SWP_MAXIMIZE or SWP_RESTORE); TRUE vetoes the change.
 constexpr ULONG WM_MINMAXFRAME = 0x0046;
+/// To a frame for each key press before its accelerators: mp1 QMSG* of the
+/// WM_CHAR (hwnd the window the key goes to). TRUE: the key is taken and the
+/// message as rewritten (WM_NULL: nothing) is posted; FALSE: the key goes on.
 constexpr ULONG WM_TRANSLATEACCEL = 0x004B;
-constexpr ULONG WM_QUERYTRACKINFO = 0x004C;  ///< mp1 TF_* flags, mp2 TRACKINFO*
+/// To a frame when it is sized or moved (by the user, WM_TRACKFRAME):
+/// mp1 TF_* flags, mp2 TRACKINFO* to fill; grid steps with TF_GRID in fs.
+constexpr ULONG WM_QUERYTRACKINFO = 0x004C;
 constexpr ULONG WM_ERASEBACKGROUND = 0x004F;
 constexpr ULONG WM_MOUSEMOVE = 0x0070;  ///< mp1 x, y; mp2 hit test, KC_* flags
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;

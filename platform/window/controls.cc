@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <cstring>
 
@@ -81,15 +83,22 @@ class UserButton : public QPushButton {
     HWND hwnd = 0;
 
   protected:
+    // The owner draws into an image the button then shows: its thread may be another.
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        HPS hps = GpiCreatePainterPS(&p, width(), height());
-        ULONG state = (isDown() ? BDS_HILITED : 0) | (isEnabled() ? 0 : BDS_DISABLED) |
-                      (isDefault() ? BDS_DEFAULT : 0);
-        USERBUTTON ub{hwnd, hps, state, lastState_};
-        lastState_ = state;
-        notifyOwner(hwnd, BN_PAINT, &ub);
-        GpiDestroyPainterPS(hps);
+        QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(palette().color(QPalette::Button));
+        {
+            QPainter p(&image);
+            HPS hps = GpiCreatePainterPS(&p, image.width(), image.height());
+            ULONG state = (isDown() ? BDS_HILITED : 0) | (isEnabled() ? 0 : BDS_DISABLED) |
+                          (isDefault() ? BDS_DEFAULT : 0);
+            USERBUTTON ub{hwnd, hps, state, lastState_};
+            lastState_ = state;
+            PaintingNow painting;
+            notifyOwner(hwnd, BN_PAINT, &ub);
+            GpiDestroyPainterPS(hps);
+        }
+        QPainter(this).drawImage(0, 0, image);
     }
 
   private:
@@ -380,6 +389,17 @@ class ListWidget : public Notifying<QListWidget> {
         doItemsLayout();
         updateGeometries();
     }
+    // The height of a line of text as the view lays it out, also while the
+    // list is empty (the font's height alone is a pel or two short).
+    int textRowHeight() {
+        if (count() > 0) return std::max(sizeHintForRow(0), 1);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("X");
+        QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+        return std::max(size.height(), 1);
+    }
 };
 
 constexpr int kHandleRole = Qt::UserRole + 1;
@@ -539,7 +559,7 @@ struct ListBoxOps : ListOps {
     }
     int itemHeight() override {
         if (w->itemHeight > 0) return w->itemHeight;
-        return w->count() > 0 ? std::max(w->sizeHintForRow(0), 1) : w->fontMetrics().height();
+        return w->textRowHeight();
     }
 };
 
@@ -976,19 +996,20 @@ QWidget* makeScroll(Window& w, QWidget* parent) {
 
 }  // namespace
 
+// Control procedures touch their widgets: they run on the GUI thread for any owner.
 void registerControlClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    WinRegisterClass(0, WC_STATIC, staticProc, 0, 4);
-    WinRegisterClass(0, WC_BUTTON, buttonProc, 0, 4);
-    WinRegisterClass(0, WC_ENTRYFIELD, entryProc, 0, 4);
-    WinRegisterClass(0, WC_MLE, mleProc, 0, 4);
-    WinRegisterClass(0, WC_LISTBOX, listProc, 0, 4);
-    WinRegisterClass(0, WC_COMBOBOX, comboProc, 0, 4);
-    WinRegisterClass(0, WC_SPINBUTTON, spinProc, 0, 4);
-    WinRegisterClass(0, WC_VALUESET, valueSetProc, 0, 4);
-    WinRegisterClass(0, WC_SCROLLBAR, scrollProc, 0, 4);
+    WinRegisterClass(0, WC_STATIC, guiProc<staticProc>, 0, 4);
+    WinRegisterClass(0, WC_BUTTON, guiProc<buttonProc>, 0, 4);
+    WinRegisterClass(0, WC_ENTRYFIELD, guiProc<entryProc>, 0, 4);
+    WinRegisterClass(0, WC_MLE, guiProc<mleProc>, 0, 4);
+    WinRegisterClass(0, WC_LISTBOX, guiProc<listProc>, 0, 4);
+    WinRegisterClass(0, WC_COMBOBOX, guiProc<comboProc>, 0, 4);
+    WinRegisterClass(0, WC_SPINBUTTON, guiProc<spinProc>, 0, 4);
+    WinRegisterClass(0, WC_VALUESET, guiProc<valueSetProc>, 0, 4);
+    WinRegisterClass(0, WC_SCROLLBAR, guiProc<scrollProc>, 0, 4);
 }
 
 QWidget* createControlWidget(Window& w, QWidget* parent, PVOID ctlData) {

@@ -1,5 +1,8 @@
 // Dialogs from templates: creation with automatic layout, the modal loop,
 // dismissal, the default dialog procedure and the dialog item helpers.
+// A dialog of a thread other than the GUI thread runs its modal loop on that
+// thread (its procedure's messages, timers and sends) and is modal to its
+// owner only, since the GUI thread's windows go on working meanwhile.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -91,9 +94,11 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
                        MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             return nullptr;
-        case WM_HELP:
-            helpRequest(hwnd, SHORT1FROMMP(mp1));
+        case WM_HELP: {
+            USHORT id = SHORT1FROMMP(mp1);
+            onGui(false, [&] { return helpRequest(hwnd, id); });
             return nullptr;
+        }
         case WM_INITDLG:
             return nullptr;
         default:
@@ -103,7 +108,10 @@ MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, ULONG idDlg,
                 PVOID createParams) {
-    (void)hwndParent;
+    if (awayFromGui())
+        return onGui<HWND>(0, [&] {
+            return WinLoadDlg(hwndParent, hwndOwner, dlgProc, hmod, idDlg, createParams);
+        });
     DLGDEF def;
     if (!isGuiThread() || !findDialogTemplate(hmod, idDlg, &def)) return 0;
     Window* ownerRec = lookup(hwndOwner);
@@ -147,12 +155,49 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, 
     return lookup(dlg) != nullptr ? dlg : 0;
 }
 
+/// WinProcessDlg on a thread other than the GUI thread.
+static ULONG processOnWorker(HWND hwndDlg) {
+    ULONG id = 0;
+    ULONG early = DID_ERROR;
+    bool run = onGui(false, [&] {
+        Window* w = lookup(hwndDlg);
+        if (w == nullptr || w->kind != Kind::Dialog || !w->widget) return false;
+        early = w->dlgResult;
+        if (w->dismissed) return false;
+        QWidget* q = w->widget;
+        q->setWindowModality(q->parentWidget() != nullptr ? Qt::WindowModal : Qt::NonModal);
+        q->show();
+        q->raise();
+        q->activateWindow();
+        id = w->dlgId;
+        return true;
+    });
+    if (!run) return early;
+    runDialogHook(hwndDlg, id);
+    runModalLoop([hwndDlg] {
+        Window* w = lookup(hwndDlg);  // the owner alone destroys it: the record stays
+        return w == nullptr || w->dismissed;
+    });
+    return onGui<ULONG>(DID_ERROR, [&]() -> ULONG {
+        Window* w = lookup(hwndDlg);
+        if (w == nullptr) return DID_ERROR;
+        if (w->widget) {
+            w->widget->hide();
+            w->widget->setWindowModality(Qt::NonModal);
+        }
+        return w->dlgResult;
+    });
+}
+
 ULONG WinProcessDlg(HWND hwndDlg) {
+    if (awayFromGui(hwndDlg)) return processOnWorker(hwndDlg);
     Window* w = lookup(hwndDlg);
     if (w == nullptr || w->kind != Kind::Dialog || !w->widget) return DID_ERROR;
     if (w->dismissed) return w->dlgResult;
     QWidget* q = w->widget;
-    q->setWindowModality(Qt::ApplicationModal);
+    // Modal to its owner's frame, as the platform's dialogs are; the program's
+    // other frames go on taking input. Without an owner, modal to all.
+    q->setWindowModality(q->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     q->show();
     q->raise();
     q->activateWindow();
@@ -181,12 +226,14 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP dlgProc, HMODULE_W hmod, 
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG result) {
+    if (awayFromGui(hwndDlg)) return onGui(FALSE, [&] { return WinDismissDlg(hwndDlg, result); });
     Window* w = lookup(hwndDlg);
     if (w == nullptr || w->kind != Kind::Dialog) return FALSE;
     w->dlgResult = result;
     w->dismissed = true;
     if (w->widget) w->widget->hide();
     if (w->dlgLoop != nullptr) w->dlgLoop->quit();
+    nudge(*w->queue);  // a modal loop on the owner's thread ends
     return TRUE;
 }
 
@@ -230,6 +277,7 @@ BOOL WinEnableControl(HWND hwndDlg, ULONG id, BOOL fEnable) {
 }
 
 BOOL WinCentreWindow(HWND hwnd) {
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinCentreWindow(hwnd); });
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* q = w->widget->window();
@@ -241,7 +289,10 @@ BOOL WinCentreWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WinMapDlgPoints(HWND, PPOINTL points, ULONG count, BOOL fCalcWindowCoords) {
+BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL points, ULONG count, BOOL fCalcWindowCoords) {
+    if (awayFromGui())
+        return onGui(FALSE,
+                     [&] { return WinMapDlgPoints(hwndDlg, points, count, fCalcWindowCoords); });
     if (points == nullptr || !isGuiThread()) return FALSE;
     QFontMetrics m(QApplication::font());
     LONG cx = std::max(1, m.averageCharWidth()), cy = std::max(1, m.height());

@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/window/fontdlg.h"
 #include "platform/window/internal.h"
@@ -56,60 +58,78 @@ FATTRS fattrsFromFont(const QFont& f) {
 using namespace winimpl;
 
 LONG WinQueryFontResolution(BOOL fVertical) {
+    if (awayFromGui()) return onGui<LONG>(96, [&] { return WinQueryFontResolution(fVertical); });
     QScreen* s = QGuiApplication::primaryScreen();
     if (s == nullptr) return 96;
     return static_cast<LONG>(
         std::lround(fVertical ? s->logicalDotsPerInchY() : s->logicalDotsPerInchX()));
 }
 
-HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
-    if (pfd == nullptr || !isGuiThread()) return 0;
-    double points = pfd->fxPointSize > 0 ? pfd->fxPointSize / 65536.0 : 0;
+namespace {
+
+/// The dialog and what the test hook is told and answers.
+struct FontRun {
+    std::unique_ptr<QFontDialog> dialog;
+    char family[64] = {};
+    LONG size = 0;
+    USHORT fs = 0;
+    ULONG answer = 0;  // the hook's DID_OK or DID_CANCEL; 0: the user's choice
+};
+
+void build(FontRun& r, HWND hwndOwner, const FONTDLG& fd) {
+    double points = fd.fxPointSize > 0 ? fd.fxPointSize / 65536.0 : 0;
     QFont start;
-    if (pfd->fl & FNTS_INITFROMFATTRS) {
-        start = fontFromFattrs(pfd->fAttrs, points);
+    if (fd.fl & FNTS_INITFROMFATTRS) {
+        start = fontFromFattrs(fd.fAttrs, points);
     } else {
-        if (pfd->pszFamilyname != nullptr && pfd->pszFamilyname[0] != 0)
-            start.setFamily(toQt(pfd->pszFamilyname));
+        if (fd.pszFamilyname != nullptr && fd.pszFamilyname[0] != 0)
+            start.setFamily(toQt(fd.pszFamilyname));
         if (points > 0) start.setPointSizeF(points);
     }
     Window* owner = lookup(hwndOwner);
-    QFontDialog dialog(start,
-                       owner != nullptr && owner->widget ? owner->widget->window() : nullptr);
+    r.dialog = std::make_unique<QFontDialog>(
+        start, owner != nullptr && owner->widget ? owner->widget->window() : nullptr);
+    QFontDialog& dialog = *r.dialog;
     dialog.setOption(QFontDialog::DontUseNativeDialog, true);
-    if (pfd->pszTitle != nullptr) dialog.setWindowTitle(toQt(pfd->pszTitle));
-    if (pfd->pszPreview != nullptr)
+    if (fd.pszTitle != nullptr) dialog.setWindowTitle(toQt(fd.pszTitle));
+    if (fd.pszPreview != nullptr)
         for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
             if (qobject_cast<QGroupBox*>(e->parentWidget()) != nullptr)
-                e->setText(toQt(pfd->pszPreview));
+                e->setText(toQt(fd.pszPreview));
+    copyOut(fromQt(start.family()), sizeof r.family, r.family);
+    r.size = static_cast<LONG>(std::lround(start.pointSizeF() > 0 ? start.pointSizeF() : 10));
+    r.fs = fattrsFromFont(start).fsSelection;
+}
 
+/// Asks the test hook (on the caller's thread) what the user would choose.
+void askHook(FontRun& r) {
     void* user = nullptr;
-    if (PFNFONTDLGHOOK hook = fontDialogHook(&user)) {
-        char family[64] = {};
-        copyOut(fromQt(start.family()), sizeof family, family);
-        LONG size =
-            static_cast<LONG>(std::lround(start.pointSizeF() > 0 ? start.pointSizeF() : 10));
-        FATTRS sel = fattrsFromFont(start);
-        USHORT fs = sel.fsSelection;
-        ULONG answer = hook(family, &size, &fs, user);
-        FATTRS chosen;
-        copyOut(family, sizeof chosen.szFacename, chosen.szFacename);
-        chosen.fsSelection = fs;
-        QFont f = fontFromFattrs(chosen, size);
-        QTimer::singleShot(0, &dialog, [&dialog, f, answer] {
-            dialog.setCurrentFont(f);
-            if (answer == DID_OK)
-                dialog.accept();
-            else
-                dialog.reject();
-        });
-    }
-    ++currentQueue(true)->depth;
-    int rc = dialog.exec();
-    --currentQueue(true)->depth;
-    if (rc != QDialog::Accepted) {
+    if (PFNFONTDLGHOOK hook = fontDialogHook(&user))
+        r.answer = hook(r.family, &r.size, &r.fs, user);
+}
+
+/// Makes the dialog give the hook's answer once it shows.
+void answerFromHook(FontRun& r) {
+    if (r.answer == 0) return;
+    FATTRS chosen;
+    copyOut(r.family, sizeof chosen.szFacename, chosen.szFacename);
+    chosen.fsSelection = r.fs;
+    QFont f = fontFromFattrs(chosen, r.size);
+    QFontDialog* dialog = r.dialog.get();
+    bool ok = r.answer == DID_OK;
+    QTimer::singleShot(0, dialog, [dialog, f, ok] {
+        dialog->setCurrentFont(f);
+        if (ok)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
+void finish(const QFontDialog& dialog, bool accepted, PFONTDLG pfd) {
+    if (!accepted) {
         pfd->lReturn = DID_CANCEL;
-        return hwndOwner != 0 ? hwndOwner : HWND_DESKTOP;
+        return;
     }
     QFont f = dialog.selectedFont();
     pfd->fAttrs = fattrsFromFont(f);
@@ -121,5 +141,58 @@ HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
     if (pfd->pszFamilyname != nullptr && pfd->usFamilyBufLen > 0)
         copyOut(fromQt(f.family()), pfd->usFamilyBufLen, pfd->pszFamilyname);
     pfd->lReturn = DID_OK;
+}
+
+/// The font dialog of a thread other than the GUI thread: that thread's
+/// messages run until it closes; modal to its owner only.
+void fontDialogOnWorker(HWND hwndOwner, PFONTDLG pfd) {
+    FontRun r;
+    std::atomic<int> result{-1};
+    auto me = threadQueue(true);
+    if (!onGui(false, [&] {
+            build(r, hwndOwner, *pfd);
+            return true;
+        })) {
+        pfd->lReturn = DID_CANCEL;
+        return;
+    }
+    askHook(r);
+    onGui(false, [&] {
+        QFontDialog* dialog = r.dialog.get();
+        QObject::connect(dialog, &QDialog::finished, dialog, [&result, me](int rc) {
+            result = rc;
+            nudge(*me);
+        });
+        dialog->setWindowModality(dialog->parentWidget() != nullptr ? Qt::WindowModal
+                                                                    : Qt::NonModal);
+        answerFromHook(r);
+        dialog->open();
+        return true;
+    });
+    runModalLoop([&] { return result.load() >= 0; });
+    onGui(false, [&] {
+        finish(*r.dialog, result.load() == QDialog::Accepted, pfd);
+        r.dialog.reset();
+        return true;
+    });
+}
+
+}  // namespace
+
+HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd) {
+    if (pfd == nullptr) return 0;
+    if (awayFromGui()) {
+        fontDialogOnWorker(hwndOwner, pfd);
+        return hwndOwner != 0 ? hwndOwner : HWND_DESKTOP;
+    }
+    if (!isGuiThread()) return 0;
+    FontRun r;
+    build(r, hwndOwner, *pfd);
+    askHook(r);
+    answerFromHook(r);
+    ++threadQueue(true)->depth;
+    int rc = r.dialog->exec();
+    --threadQueue(true)->depth;
+    finish(*r.dialog, rc == QDialog::Accepted, pfd);
     return hwndOwner != 0 ? hwndOwner : HWND_DESKTOP;
 }

@@ -92,10 +92,11 @@ const HELPTABLE* tableEntry(HelpData& d, USHORT idWindow) {
 }
 
 bool extendedHelp(HWND hwndHelp, HelpData& d) {
-    Window* f = lookup(activeFrame(d));
+    HWND frame = activeFrame(d);
+    Window* f = lookup(frame);
     const HELPTABLE* t = f != nullptr ? tableEntry(d, f->id) : nullptr;
     if (t == nullptr || t->idExtPanel == 0) {
-        report(d, HMERR_PANEL_NOT_FOUND);
+        if (frame != 0) WinSendMsg(clientOrSelf(frame), HM_EXT_HELP_UNDEFINED, nullptr, nullptr);
         return false;
     }
     return display(hwndHelp, d, t->idExtPanel);
@@ -166,7 +167,8 @@ QString findHelpFile(const char* name) {
     if (const char* env = std::getenv("TESSARO_HELP_PATH"))
         dirs += QString::fromLocal8Bit(env).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     QString app = QCoreApplication::applicationDirPath();
-    dirs << app << app + QStringLiteral("/help") << QDir::currentPath();
+    dirs << app << app + QStringLiteral("/help") << QDir::currentPath()
+         << app + QStringLiteral("/../share/tessaro");  // an installed program's data
     for (const QString& dir : dirs) {
         QDir d(dir);
         for (const QString& entry : d.entryList(QDir::Files))
@@ -221,8 +223,9 @@ bool helpRequest(HWND hwndTop, USHORT idItem) {
 
 using namespace winimpl;
 
-HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
+HWND WinCreateHelpInstance(HAB hab, PHELPINIT phinit) {
     if (phinit == nullptr) return 0;
+    if (awayFromGui()) return onGui<HWND>(0, [&] { return WinCreateHelpInstance(hab, phinit); });
     phinit->ulReturnCode = 0;
     if (!isGuiThread() || phinit->pszHelpLibraryName == nullptr) {
         phinit->ulReturnCode = HMERR_OPEN_LIB_FILE;
@@ -244,7 +247,7 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
     auto rec = std::make_unique<Window>();
     rec->kind = Kind::Help;
     rec->cls = "#HelpInstance";
-    rec->proc = helpProc;
+    rec->proc = guiProc<helpProc>;
     rec->words.assign(1, 0);
     rec->parent = HWND_OBJECT;
     rec->queue = currentQueue(true);
@@ -253,6 +256,8 @@ HWND WinCreateHelpInstance(HAB, PHELPINIT phinit) {
 }
 
 BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
+    if (awayFromGui())
+        return onGui(FALSE, [&] { return WinDestroyHelpInstance(hwndHelpInstance); });
     HelpData* d = dataOf(hwndHelpInstance);
     if (d == nullptr) return FALSE;
     if (d->view) d->view->deleteLater();
@@ -264,6 +269,8 @@ BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
 }
 
 BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
+    if (awayFromGui())
+        return onGui(FALSE, [&] { return WinAssociateHelpInstance(hwndHelpInstance, hwndApp); });
     Window* w = lookup(hwndApp);
     if (w == nullptr) return FALSE;
     if (hwndHelpInstance == 0) {
@@ -278,10 +285,12 @@ BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
 }
 
 HWND WinQueryHelpInstance(HWND hwndApp) {
+    if (awayFromGui()) return onGui<HWND>(0, [&] { return WinQueryHelpInstance(hwndApp); });
     return instanceFor(hwndApp);
 }
 
 ULONG WinTestQueryHelpPanel(HWND hwndHelp) {
+    if (awayFromGui()) return onGui<ULONG>(0, [&] { return WinTestQueryHelpPanel(hwndHelp); });
     HelpData* d = dataOf(hwndHelp);
     return d != nullptr && d->view && d->view->isVisible() ? d->current : 0;
 }

@@ -2,7 +2,8 @@
 // <section id="panel-N"> ... </section> with a heading (<h1>..<h3>) as its
 // title; the file keeps the program's help file name. A relative name is
 // looked for in $TESSARO_HELP_PATH (colon-separated), the program's
-// directory and its "help" subdirectory, and the current directory.
+// directory and its "help" subdirectory, the current directory, and
+// <program's directory>/../share/tessaro (an installed suite).
 #pragma once
 
 #include "platform/window/wintypes.h"
@@ -57,6 +58,9 @@ constexpr ULONG HM_KEYS_HELP =
 constexpr ULONG HM_ERROR = 0x022E;  ///< mp1 HMERR_* code
 constexpr ULONG HM_HELPSUBITEM_NOT_FOUND = 0x022F;
 constexpr ULONG HM_QUERY_KEYS_HELP = 0x0230;  ///< returns the keys-help panel id
+/// Extended help was asked for (HM_EXT_HELP, F1 without a panel) and the
+/// active frame's help table entry names none.
+constexpr ULONG HM_EXT_HELP_UNDEFINED = 0x0232;
 constexpr ULONG HM_RESOURCEID = 0;
 constexpr ULONG HM_PANELNAME = 1;
 

@@ -151,7 +151,7 @@ HWND newMenuWindow(HWND parent, HWND frame, USHORT id, bool bar, bool widgetless
     auto rec = std::make_unique<Window>();
     rec->kind = Kind::Menu;
     rec->cls = WC_MENU;
-    rec->proc = menuProc;
+    rec->proc = guiProc<menuProc>;
     rec->words.assign(1, 0);
     rec->id = id;
     rec->parent = parent;
@@ -308,37 +308,45 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-bool translateAccel(HWND hwndFrame, USHORT fs, UCHAR ch, USHORT vk) {
-    Window* w = lookup(hwndFrame);
-    if (w == nullptr || w->accel == 0) return false;
+bool translateAccel(HWND hwndFrame, HACCEL haccel, QMSG* pqmsg) {
     std::vector<ACCEL> table;
-    if (!accelTable(w->accel, &table)) return false;
+    if (pqmsg == nullptr || pqmsg->msg != WM_CHAR || !accelTable(haccel, &table)) return false;
+    USHORT fs = SHORT1FROMMP(pqmsg->mp1);
+    UCHAR scan = CHAR4FROMMP(pqmsg->mp1);
+    UCHAR ch = static_cast<UCHAR>(SHORT1FROMMP(pqmsg->mp2));
+    USHORT vk = SHORT2FROMMP(pqmsg->mp2);
+    if (fs & KC_KEYUP) return false;
     const USHORT mods =
         fs & (KC_SHIFT | KC_CTRL | KC_ALT);  // same bits as AF_SHIFT, AF_CONTROL, AF_ALT
     for (const ACCEL& a : table) {
         USHORT want = a.fs & (AF_SHIFT | AF_CONTROL | AF_ALT);
         bool match = false;
         if (a.fs & AF_VIRTUALKEY) {
-            match = vk != 0 && a.key == vk && want == mods;
+            match = (fs & KC_VIRTUALKEY) && vk != 0 && a.key == vk && want == mods;
+        } else if (a.fs & AF_SCANCODE) {
+            match = (fs & KC_SCANCODE) && scan != 0 && a.key == scan && want == mods;
         } else if (a.fs & AF_CHAR) {
             // Shift only selects the character's case: compare without it.
-            match = ch != 0 && std::toupper(a.key & 0xFF) == std::toupper(ch) &&
+            match = (fs & KC_CHAR) && ch != 0 && std::toupper(a.key & 0xFF) == std::toupper(ch) &&
                     (want & ~AF_SHIFT) == (mods & ~KC_SHIFT);
         }
         if (!match) continue;
-        if (a.fs & AF_SYSCOMMAND) {
-            WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        } else if (a.fs & AF_HELP) {
-            WinPostMsg(hwndFrame, WM_HELP, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-        } else {
+        ULONG msg = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND
+                    : (a.fs & AF_HELP)     ? WM_HELP
+                                           : WM_COMMAND;
+        if (msg == WM_COMMAND) {
             // A command whose menu item is disabled is not given.
-            int attr = w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
-            if (attr >= 0 && (attr & MIA_DISABLED)) return true;
-            WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(a.cmd),
-                       MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            Window* w = lookup(hwndFrame);
+            int attr = w != nullptr && w->menuBar != 0 ? menuItemAttr(w->menuBar, a.cmd) : -1;
+            if (attr >= 0 && (attr & MIA_DISABLED)) msg = WM_NULL;
         }
+        *pqmsg = QMSG{hwndFrame,
+                      msg,
+                      MPFROMSHORT(a.cmd),
+                      MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE),
+                      pqmsg->time,
+                      pqmsg->ptl,
+                      0};
         return true;
     }
     return false;
@@ -349,11 +357,29 @@ namespace {
 HWND gLastFocusLost = 0;
 
 class KeyFilter : public QObject {
+    // A key that is one of the frame's accelerators is no shortcut (a menu
+    // bar's mnemonic): accepting the override lets the key press come, which
+    // the frame then translates.
+    static bool acceleratorFirst(QObject* watched, QEvent* e) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        HWND top = handleOfWidget(widget->window());
+        Window* t = lookup(top);
+        if (t == nullptr || t->kind != Kind::Frame || t->accel == 0) return false;
+        KeyInfo k = translateKey(*static_cast<QKeyEvent*>(e), false);
+        QMSG q{top,    WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk), 0,
+               {0, 0}, 0};
+        if (!translateAccel(top, t->accel, &q)) return false;
+        e->accept();
+        return true;
+    }
+
   public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
             if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
         }
+        if (e->type() == QEvent::ShortcutOverride) return acceleratorFirst(watched, e);
         if (e->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         // A key no widget took is offered to the parents too: translate it once.
@@ -364,9 +390,21 @@ class KeyFilter : public QObject {
         if (t == nullptr) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         KeyInfo k = translateKey(*ke, false);
-        if (t->kind == Kind::Frame && translateAccel(top, k.fs, k.ch, k.vk)) return true;
+        HWND focus = handleOfWidget(widget);  // the window the key goes to
+        if (t->kind == Kind::Frame) {
+            // The frame translates the key (accelerators, F1), or its subclass takes it first.
+            QMSG q{focus != 0 ? focus : top,
+                   WM_CHAR,
+                   MPFROMSH2CH(k.fs, k.repeat, k.scan),
+                   MPFROM2SHORT(k.ch, k.vk),
+                   tickCount(),
+                   {0, 0},
+                   0};
+            if (dispatch(top, WM_TRANSLATEACCEL, &q, nullptr) == nullptr) return false;
+            if (q.msg != WM_NULL) WinPostMsg(q.hwnd, q.msg, q.mp1, q.mp2);
+            return true;
+        }
         if (k.vk == VK_F1 && (k.fs & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
-            HWND focus = handleOfWidget(widget);  // the window the key goes to
             Window* f = lookup(focus);
             if (helpRequest(top, f != nullptr && focus != top ? f->id : 0)) return true;
         }
@@ -389,6 +427,8 @@ void installKeyFilter() {
 using namespace winimpl;
 
 HWND WinLoadMenu(HWND hwndFrame, HMODULE_W hmod, ULONG idMenu) {
+    if (awayFromGui(hwndFrame))
+        return onGui<HWND>(0, [&] { return WinLoadMenu(hwndFrame, hmod, idMenu); });
     Window* w = lookup(hwndFrame);
     std::vector<MENUITEMDEF> items;
     if (w == nullptr || w->kind != Kind::Frame || !findMenuTemplate(hmod, idMenu, &items)) return 0;
@@ -404,6 +444,17 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE_W hmod, ULONG idMenu) {
         if (auto* grid = w->widget->layout())
             static_cast<QGridLayout*>(grid)->addWidget(m->menu->bar, 0, 0, 1, 2);
     return bar;
+}
+
+BOOL WinTranslateAccel(HAB, HWND hwndFrame, HACCEL haccel, PQMSG pqmsg) {
+    if (awayFromGui(hwndFrame))
+        return onGui(FALSE, [&] { return WinTranslateAccel(0, hwndFrame, haccel, pqmsg); });
+    if (haccel == 0) {
+        Window* w = lookup(hwndFrame);
+        if (w == nullptr) return FALSE;
+        haccel = w->accel;
+    }
+    return translateAccel(hwndFrame, haccel, pqmsg) ? TRUE : FALSE;
 }
 
 BOOL WinCheckMenuItem(HWND hwndMenu, USHORT id, BOOL fCheck) {
@@ -422,6 +473,8 @@ BOOL WinIsMenuItemChecked(HWND hwndMenu, USHORT id) {
 }
 
 BOOL WinIsMenuItemEnabled(HWND hwndMenu, USHORT id) {
+    if (awayFromGui(hwndMenu))
+        return onGui(FALSE, [&] { return WinIsMenuItemEnabled(hwndMenu, id); });
     if (menuItemAttr(hwndMenu, id) < 0) return FALSE;
     return WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
                       MPFROMSHORT(MIA_DISABLED)) == nullptr;

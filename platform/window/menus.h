@@ -89,6 +89,10 @@ HACCEL WinLoadAccelTable(HAB hab, HMODULE_W hmod, ULONG idAccel);
 BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
 HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
 
+/// Translates the WM_CHAR in *pqmsg by the table (the frame's when haccel is
+/// 0) into its command message to hwndFrame; FALSE when no entry matches.
+BOOL WinTranslateAccel(HAB hab, HWND hwndFrame, HACCEL haccel, PQMSG pqmsg);
+
 /// Loads a defined menu as a menu bar of hwndFrame.
 HWND WinLoadMenu(HWND hwndFrame, HMODULE_W hmod, ULONG idMenu);
 

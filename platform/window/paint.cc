@@ -73,6 +73,7 @@ HPS beginOn(HWND hwnd, HPS hps, bool clip, PRECTL prcl) {
         return 0;
     }
     p.hps = hps;
+    p.foreign = !isGuiThread() || currentQueue(false) != threadQueue(false);
     // Video spaces on the window's device context paint through the space
     // that draws the window: ours, unless the program associated its own.
     bool associated = own && w->hdc != 0 && GpiQueryAssociatedPS(w->hdc) == NULLHANDLE &&
@@ -115,6 +116,11 @@ void paintWithBacking(HWND hwnd, QWidget* widget, QPaintEvent* e) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->paint) return;
     PaintState* p = w->paint.get();
+    if (p->painter && p->foreign) {
+        // Another thread draws into the image now: it is shown when that drawing ends.
+        p->blitPending = true;
+        return;
+    }
     ensureBacking(*p, widget);
     bool sendPaint = p->invalid;  // otherwise the backing image already holds the picture
     p->invalid = false;
@@ -122,7 +128,10 @@ void paintWithBacking(HWND hwnd, QWidget* widget, QPaintEvent* e) {
     if (sendPaint) {
         p->inPaintEvent = true;
         p->updateRect = e->rect();
-        dispatch(hwnd, WM_PAINT, nullptr, nullptr);
+        {
+            PaintingNow painting;
+            dispatch(hwnd, WM_PAINT, nullptr, nullptr);
+        }
         w = lookup(hwnd);
         if (w == nullptr || !w->paint) return;
         p = w->paint.get();
@@ -138,6 +147,8 @@ void paintWithBacking(HWND hwnd, QWidget* widget, QPaintEvent* e) {
 using namespace winimpl;
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
+    if (awayFromGui(hwnd))
+        return onGui<HPS>(0, [&] { return WinBeginPaint(hwnd, hps, prclPaint); });
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->paint) return 0;
     HPS result = beginOn(hwnd, hps, true, prclPaint);
@@ -146,10 +157,12 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
 }
 
 BOOL WinEndPaint(HPS hps) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinEndPaint(hps); });
     return endOn(hps);
 }
 
 HPS WinGetPS(HWND hwnd) {
+    if (awayFromGui()) return onGui<HPS>(0, [&] { return WinGetPS(hwnd); });
     if (hwnd == HWND_DESKTOP) {
         QScreen* s = QGuiApplication::primaryScreen();
         if (s == nullptr) return 0;
@@ -171,25 +184,25 @@ HPS WinGetPS(HWND hwnd) {
 }
 
 BOOL WinReleasePS(HPS hps) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinReleasePS(hps); });
     return endOn(hps);
 }
 
 HDC WinOpenWindowDC(HWND hwnd) {
+    if (awayFromGui(hwnd)) return onGui<HDC>(0, [&] { return WinOpenWindowDC(hwnd); });
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget || !isGuiThread()) return 0;
     if (w->hdc != 0) return w->hdc;
     w->hdc = GpiCreateWidgetDC(w->widget);
-    QPointer<QWidget> widget = w->widget;
-    // Called from any thread: the repaint request travels to the window's thread.
-    GpiSetWidgetDCInvalidate(w->hdc, [hwnd, widget] {
-        if (widget)
-            QMetaObject::invokeMethod(
-                widget, [hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }, Qt::QueuedConnection);
-    });
+    // Called from any thread: the repaint request travels to the GUI thread.
+    GpiSetWidgetDCInvalidate(
+        w->hdc, [hwnd] { postToGui([hwnd] { WinInvalidateRect(hwnd, nullptr, FALSE); }); });
     return w->hdc;
 }
 
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinInvalidateRect(hwnd, prcl, fIncludeChildren); });
     Window* w = lookup(hwnd);
     if (w == nullptr) return FALSE;
     if (w->kind == Kind::Frame && w->client != 0) {
@@ -207,7 +220,9 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
     return TRUE;
 }
 
-BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) {
+BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinValidateRect(hwnd, prcl, fIncludeChildren); });
     Window* w = lookup(hwnd);
     if (w == nullptr) return FALSE;
     if (w->paint) w->paint->invalid = false;
@@ -215,6 +230,7 @@ BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) {
 }
 
 BOOL WinUpdateWindow(HWND hwnd) {
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinUpdateWindow(hwnd); });
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     w->widget->repaint();

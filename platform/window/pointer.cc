@@ -44,21 +44,24 @@ Qt::CursorShape shapeOf(HPOINTER id) {
 }  // namespace
 
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinQueryPointerPos(HWND_DESKTOP, pptl); });
     if (pptl == nullptr) return FALSE;
-    QPoint p = QCursor::pos();
-    *pptl = POINTL{p.x(), screenHeight() - 1 - p.y()};
+    *pptl = toPlatformScreen(QCursor::pos());
     return TRUE;
 }
 
 BOOL WinSetPointerPos(HWND, LONG x, LONG y) {
-    QCursor::setPos(x, screenHeight() - 1 - y);
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinSetPointerPos(HWND_DESKTOP, x, y); });
+    QCursor::setPos(toQtScreen(POINTL{x, y}));
     return TRUE;
 }
 
 HWND WinWindowFromPoint(HWND hwndParent, const POINTL* pptl, BOOL fChildren) {
+    if (awayFromGui())
+        return onGui<HWND>(0, [&] { return WinWindowFromPoint(hwndParent, pptl, fChildren); });
     if (pptl == nullptr) return 0;
     POINTL screen = hwndParent == HWND_DESKTOP ? *pptl : toScreen(hwndParent, *pptl);
-    QPoint g(screen.x, screenHeight() - 1 - screen.y);
+    QPoint g = toQtScreen(screen);
     QWidget* top = QApplication::topLevelAt(g);
     if (top == nullptr) return hwndParent == HWND_DESKTOP ? HWND_DESKTOP : 0;
     QWidget* hit = top->childAt(top->mapFromGlobal(g));
@@ -80,6 +83,7 @@ HWND WinWindowFromPoint(HWND hwndParent, const POINTL* pptl, BOOL fChildren) {
 }
 
 BOOL WinSetCapture(HWND, HWND hwnd) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinSetCapture(HWND_DESKTOP, hwnd); });
     if (hwnd == 0) {
         if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
         return TRUE;
@@ -91,6 +95,7 @@ BOOL WinSetCapture(HWND, HWND hwnd) {
 }
 
 HWND WinQueryCapture(HWND) {
+    if (awayFromGui()) return onGui<HWND>(0, [] { return WinQueryCapture(HWND_DESKTOP); });
     QWidget* g = QWidget::mouseGrabber();
     return g != nullptr ? handleOfWidget(g) : 0;
 }
@@ -100,6 +105,7 @@ HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL) {
 }
 
 BOOL WinSetPointer(HWND, HPOINTER hptr) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinSetPointer(HWND_DESKTOP, hptr); });
     if (!isGuiThread()) return FALSE;
     QCursor cursor;
     auto it = ownPointers().find(hptr);
@@ -124,6 +130,7 @@ BOOL WinSetPointer(HWND, HPOINTER hptr) {
 }
 
 HPOINTER WinQueryPointer(HWND) {
+    if (awayFromGui()) return onGui<HPOINTER>(0, [] { return WinQueryPointer(HWND_DESKTOP); });
     return gCurrent;
 }
 
@@ -139,6 +146,9 @@ HPOINTER addPointer(const QImage& image, QPoint hotSpot) {
 
 HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG height, LONG xHot,
                                   LONG yHot) {
+    if (awayFromGui())
+        return onGui<HPOINTER>(
+            0, [&] { return WinCreatePointerFromText(rows, width, height, xHot, yHot); });
     if (rows == nullptr || width <= 0 || height <= 0 || width > 256 || height > 256) return 0;
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -149,10 +159,11 @@ HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG heig
             if (row[x] == 'O') image.setPixel(x, y, qRgba(255, 255, 255, 255));
         }
     }
-    return addPointer(image, QPoint(xHot, height - 1 - yHot));
+    return addPointer(image, QPoint(xHot, flipRow(height, yHot)));
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinDestroyPointer(hptr); });
     if (hptr == gCurrent) WinSetPointer(HWND_DESKTOP, SPTR_ARROW);
     return ownPointers().erase(hptr) > 0 ? TRUE : FALSE;
 }

@@ -203,7 +203,9 @@ LONG WinLoadMessage(HAB, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer) {
     return loadText(hmod, RT_MESSAGE, id, cchMax, buffer);
 }
 
-HPOINTER WinLoadPointer(HWND, HMODULE_W hmod, ULONG id) {
+HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE_W hmod, ULONG id) {
+    if (awayFromGui())
+        return onGui<HPOINTER>(0, [&] { return WinLoadPointer(hwndDesktop, hmod, id); });
     QImage image;
     QPoint hot;
     if (!isGuiThread() || !resourceImage(hmod, RT_POINTER, id, &image, &hot)) return 0;

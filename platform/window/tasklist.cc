@@ -24,6 +24,7 @@ void showTitle(const SWCNTRL& s) {
 }  // namespace
 
 HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
+    if (awayFromGui()) return onGui<HSWITCH>(0, [&] { return WinAddSwitchEntry(pswctl); });
     if (pswctl == nullptr) return 0;
     SWCNTRL s = *pswctl;
     s.szSwtitle[sizeof s.szSwtitle - 1] = 0;
@@ -35,6 +36,7 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
 }
 
 ULONG WinChangeSwitchEntry(HSWITCH hsw, const SWCNTRL* pswctl) {
+    if (awayFromGui()) return onGui<ULONG>(1, [&] { return WinChangeSwitchEntry(hsw, pswctl); });
     if (pswctl == nullptr) return 1;
     for (auto& [h, s] : entries())
         if (h == hsw) {
@@ -47,6 +49,7 @@ ULONG WinChangeSwitchEntry(HSWITCH hsw, const SWCNTRL* pswctl) {
 }
 
 ULONG WinRemoveSwitchEntry(HSWITCH hsw) {
+    if (awayFromGui()) return onGui<ULONG>(1, [&] { return WinRemoveSwitchEntry(hsw); });
     auto& e = entries();
     for (auto it = e.begin(); it != e.end(); ++it)
         if (it->first == hsw) {
@@ -56,13 +59,15 @@ ULONG WinRemoveSwitchEntry(HSWITCH hsw) {
     return 1;
 }
 
-HSWITCH WinQuerySwitchHandle(HWND hwnd, PID) {
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+    if (awayFromGui()) return onGui<HSWITCH>(0, [&] { return WinQuerySwitchHandle(hwnd, pid); });
     for (auto& [h, s] : entries())
         if (s.hwnd == hwnd) return h;
     return 0;
 }
 
 ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl) {
+    if (awayFromGui()) return onGui<ULONG>(1, [&] { return WinQuerySwitchEntry(hsw, pswctl); });
     for (auto& [h, s] : entries())
         if (h == hsw) {
             if (pswctl != nullptr) *pswctl = s;
@@ -72,6 +77,7 @@ ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl) {
 }
 
 ULONG WinQuerySwitchList(PSWCNTRL out, ULONG cMax) {
+    if (awayFromGui()) return onGui<ULONG>(0, [&] { return WinQuerySwitchList(out, cMax); });
     ULONG n = 0;
     for (auto& [h, s] : entries()) {
         if (out != nullptr && n < cMax) out[n] = s;

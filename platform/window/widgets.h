@@ -49,6 +49,7 @@ class FrameWidget : public QWidget {
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     QGridLayout* grid_;

@@ -9,6 +9,7 @@
 #include "platform/window/help.h"
 #include "platform/window/menus.h"
 #include "platform/window/msgbox.h"
+#include "platform/window/scancodes.h"
 #include "platform/window/window.h"
 #include "platform/window/winres.h"
 #include "platform/window/wintypes.h"

@@ -197,6 +197,7 @@ constexpr ULONG TF_RIGHT = 0x0004;
 constexpr ULONG TF_BOTTOM = 0x0008;
 constexpr ULONG TF_MOVE = 0x000F;
 constexpr ULONG TF_SETPOINTERPOS = 0x0010;
+constexpr ULONG TF_GRID = 0x0020;  ///< moving edges go in steps of cxGrid, cyGrid
 constexpr ULONG TF_STANDARD = 0x0040;
 constexpr ULONG TF_ALLINBOUNDARY = 0x0080;
 struct TRACKINFO {
@@ -206,17 +207,32 @@ struct TRACKINFO {
     LONG cyGrid;
     LONG cxKeyboard;
     LONG cyKeyboard;
-    RECTL rclTrack;     ///< in: start rectangle; out: where the user left it
-    RECTL rclBoundary;  ///< the rectangle must stay inside (TF_ALLINBOUNDARY)
-    POINTL ptlMinTrackSize;
-    POINTL ptlMaxTrackSize;
+    RECTL rclTrack;          ///< in: start rectangle; out: where the user left it
+    RECTL rclBoundary;       ///< the rectangle must stay inside (TF_ALLINBOUNDARY)
+    POINTL ptlMinTrackSize;  ///< sizing keeps the rectangle at least this big (0: no limit)
+    POINTL ptlMaxTrackSize;  ///< and at most this big (0: no limit)
     ULONG fs;
 };
 using PTRACKINFO = TRACKINFO*;
-/// Lets the user move the rectangle with the pointer (until the button is
-/// released) or the arrow keys (until Enter; Esc cancels). Coordinates are
-/// hwnd's (HWND_DESKTOP: the screen). FALSE when cancelled.
+/// Lets the user move the edges fs names (TF_MOVE: all four) with the pointer
+/// (until the button is released) or the arrow keys (cxKeyboard, cyKeyboard
+/// per press, until Enter; Esc cancels), on the grid with TF_GRID, within the
+/// track sizes and (TF_ALLINBOUNDARY) the boundary; an outline shows the
+/// rectangle meanwhile. Coordinates are hwnd's (HWND_DESKTOP: the screen).
+/// FALSE when cancelled.
 BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti);
+
+// --- Frame controls --------------------------------------------------------------------------
+struct FRAMECDATA {
+    USHORT cb;
+    ULONG flCreateFlags;  ///< FCF_VERTSCROLL, FCF_HORZSCROLL, FCF_MENU, FCF_SYSMENU, FCF_ACCELTABLE
+    HMODULE_W hmodResources;
+    USHORT idResources;  ///< menu and accelerator table
+};
+using PFRAMECDATA = FRAMECDATA*;
+/// Creates the frame controls the flags name that the frame lacks (for example
+/// scroll bars a program destroyed); WM_UPDATEFRAME lays them out.
+BOOL WinCreateFrameControls(HWND hwndFrame, PFRAMECDATA pfcdata, PCSZ pszTitle);
 
 // --- Task list ----------------------------------------------------------------------------
 constexpr ULONG MAXNAMEL = 60;

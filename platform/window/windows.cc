@@ -26,13 +26,23 @@ Classes& classes() {
 }
 
 bool ownThread(const Window& w) {
-    return w.queue && w.queue->thread == std::this_thread::get_id();
+    auto me = currentQueue(false);
+    return me != nullptr && w.queue == me;
 }
 
-/// A window that the calling thread may change.
+/// A window that the calling thread may destroy, subclass or re-parent: its own.
 Window* local(HWND hwnd) {
     Window* w = lookup(hwnd);
     return w != nullptr && ownThread(*w) ? w : nullptr;
+}
+
+/// A window whose text, position and state the calling thread may change: any
+/// window with a widget (calls on them run on the GUI thread), a window without one its owner's
+/// only.
+Window* shared(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr) return nullptr;
+    return (w->kind != Kind::Object && isGuiThread()) || ownThread(*w) ? w : nullptr;
 }
 
 }  // namespace
@@ -99,7 +109,7 @@ HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG styl
     if (hwndParent == HWND_OBJECT) {
         rec->kind = Kind::Object;
     } else {
-        if (!isGuiThread()) return 0;
+        if (!isGuiThread()) return 0;  // WinCreateWindow hands it to the GUI thread
         if (parentWidget == nullptr && parentRec != nullptr) parentWidget = parentRec->widget;
         rec->kind = isControl ? Kind::Control : Kind::Client;
     }
@@ -135,6 +145,22 @@ HWND createWindow(HWND hwndParent, const char* cls, const char* text, ULONG styl
     return h;
 }
 
+static void stopTimers(Window& w) {
+    for (auto& entry : w.timers) {
+        QTimer* t = entry.second;
+        if (isGuiThread()) {
+            t->stop();
+            t->deleteLater();
+        } else {  // an object window's timers, on the GUI thread's timer host
+            postToGui([t] {
+                t->stop();
+                t->deleteLater();
+            });
+        }
+    }
+    w.timers.clear();
+}
+
 static void destroyTree(HWND hwnd) {
     Window* w = lookup(hwnd);
     if (w == nullptr || w->destroying) return;
@@ -146,11 +172,7 @@ static void destroyTree(HWND hwnd) {
     for (HWND c : kids) destroyTree(c);
     w = lookup(hwnd);
     if (w == nullptr) return;
-    for (auto& [id, t] : w->timers) {
-        t->stop();
-        t->deleteLater();
-    }
-    w->timers.clear();
+    stopTimers(*w);
     if (w->kind == Kind::Dialog && w->dlgLoop != nullptr) {
         w->dismissed = true;
         w->dlgLoop->quit();
@@ -162,6 +184,18 @@ static void destroyTree(HWND hwnd) {
     if (Window* p = lookup(parent)) {
         auto& v = p->children;
         v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
+    }
+}
+
+void destroyWindow(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr) return;
+    QPointer<QWidget> widget = w->widget;
+    destroyTree(hwnd);
+    if (widget) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
     }
 }
 
@@ -177,7 +211,13 @@ BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG classStyle, ULONG c
 }
 
 HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y,
-                     LONG cx, LONG cy, HWND hwndOwner, HWND, ULONG id, PVOID ctlData, PVOID) {
+                     LONG cx, LONG cy, HWND hwndOwner, HWND behind, ULONG id, PVOID ctlData,
+                     PVOID presParams) {
+    if (hwndParent != HWND_OBJECT && awayFromGui())
+        return onGui<HWND>(0, [&] {
+            return WinCreateWindow(hwndParent, className, text, style, x, y, cx, cy, hwndOwner,
+                                   behind, id, ctlData, presParams);
+        });
     if (hwndParent != HWND_DESKTOP && hwndParent != HWND_OBJECT && lookup(hwndParent) == nullptr)
         return 0;
     return createWindow(hwndParent, className, text, style, x, y, cx, cy, hwndOwner, id, ctlData,
@@ -185,15 +225,9 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ className, PCSZ text, ULONG style, LO
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
-    Window* w = local(hwnd);
-    if (w == nullptr) return FALSE;
-    QPointer<QWidget> widget = w->widget;
-    destroyTree(hwnd);
-    if (widget) {
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    }
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinDestroyWindow(hwnd); });
+    if (local(hwnd) == nullptr) return FALSE;
+    destroyWindow(hwnd);
     return TRUE;
 }
 
@@ -202,14 +236,15 @@ BOOL WinIsWindow(HAB, HWND hwnd) {
 }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc) {
-    Window* w = local(hwnd);
-    if (w == nullptr || proc == nullptr) return nullptr;
-    PFNWP old = w->proc;
-    w->proc = proc;
+    if (local(hwnd) == nullptr || proc == nullptr) return nullptr;
+    PFNWP old = procOf(hwnd);
+    setProc(hwnd, proc);
     return old;
 }
 
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+    if (awayFromGui(hwndParent))
+        return onGui<HWND>(0, [&] { return WinWindowFromID(hwndParent, id); });
     Window* p = lookup(hwndParent);
     if (p == nullptr) return 0;
     for (HWND c : p->children) {
@@ -220,6 +255,7 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
 }
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+    if (awayFromGui(hwnd)) return onGui<HWND>(0, [&] { return WinQueryWindow(hwnd, cmd); });
     Window* w = lookup(hwnd);
     if (w == nullptr) return 0;
     switch (cmd) {
@@ -246,7 +282,9 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     }
 }
 
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
+BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinSetParent(hwnd, hwndNewParent, fRedraw); });
     Window* w = local(hwnd);
     if (w == nullptr) return FALSE;
     if (Window* old = lookup(w->parent)) {
@@ -265,6 +303,7 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinSetOwner(hwnd, hwndNewOwner); });
     Window* w = local(hwnd);
     if (w == nullptr) return FALSE;
     w->owner = hwndNewOwner;
@@ -287,6 +326,8 @@ static std::uintptr_t* wordSlot(Window* w, LONG index) {
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) {
+    if (index == QWL_STYLE && awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinSetWindowULong(hwnd, index, value); });
     Window* w = lookup(hwnd);
     if (w == nullptr) return FALSE;
     if (index == QWL_STYLE) {
@@ -300,11 +341,13 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value) {
 }
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
+    if (index == QWL_STYLE && awayFromGui(hwnd))
+        return onGui<ULONG>(0, [&] { return WinQueryWindowULong(hwnd, index); });
     Window* w = lookup(hwnd);
     if (w == nullptr) return 0;
     if (index == QWL_STYLE) {
         ULONG style = w->style & ~(WS_VISIBLE | WS_DISABLED | WS_MINIMIZED | WS_MAXIMIZED);
-        if (w->widget && ownThread(*w)) {
+        if (w->widget && isGuiThread()) {
             if (w->widget->isVisible()) style |= WS_VISIBLE;
             if (!w->widget->isEnabled()) style |= WS_DISABLED;
             if (w->widget->isMinimized()) style |= WS_MINIMIZED;
@@ -345,7 +388,7 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
     Window* w = lookup(hwnd);
     if (w == nullptr) return FALSE;
     if (index == QWP_PFNWP) {
-        w->proc = reinterpret_cast<PFNWP>(p);
+        setProc(hwnd, reinterpret_cast<PFNWP>(p));
         return TRUE;
     }
     std::uintptr_t* s = wordSlot(w, index);
@@ -357,7 +400,7 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
     Window* w = lookup(hwnd);
     if (w == nullptr) return nullptr;
-    if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
+    if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(procOf(hwnd));
     std::uintptr_t* s = wordSlot(w, index);
     return s != nullptr ? reinterpret_cast<PVOID>(*s) : nullptr;
 }
@@ -365,7 +408,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 // --- Text --------------------------------------------------------------------------------------
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ text) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinSetWindowText(hwnd, text); });
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     std::string t = text != nullptr ? text : "";
     if (w->kind == Kind::Control && controlSetText(*w, t)) return TRUE;
@@ -382,7 +426,9 @@ static std::string windowText(Window& w) {
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchMax, PCHAR buffer) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd))
+        return onGui<LONG>(0, [&] { return WinQueryWindowText(hwnd, cchMax, buffer); });
+    Window* w = shared(hwnd);
     if (w == nullptr) {
         if (buffer != nullptr && cchMax > 0) buffer[0] = 0;
         return 0;
@@ -391,7 +437,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchMax, PCHAR buffer) {
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui<LONG>(0, [&] { return WinQueryWindowTextLength(hwnd); });
+    Window* w = shared(hwnd);
     return w != nullptr ? static_cast<LONG>(windowText(*w).size()) : 0;
 }
 
@@ -399,7 +446,9 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
 // -----------------------------------------------------------------------
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinSetPresParam(hwnd, id, cb, value); });
+    Window* w = shared(hwnd);
     if (w == nullptr || (cb > 0 && value == nullptr)) return FALSE;
     auto* b = static_cast<const BYTE*>(value);
     w->presParams[id] = std::vector<BYTE>(b, b + cb);
@@ -411,6 +460,9 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, PVOID value) {
 
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pidFound, ULONG cbMax, PVOID value,
                         ULONG fs) {
+    if (awayFromGui(hwnd))
+        return onGui<ULONG>(
+            0, [&] { return WinQueryPresParam(hwnd, id1, id2, pidFound, cbMax, value, fs); });
     for (HWND h = hwnd; h != 0;) {
         Window* w = lookup(h);
         if (w == nullptr) break;
@@ -430,7 +482,8 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pidFound, ULONG 
 }
 
 BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinRemovePresParam(hwnd, id); });
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     w->presParams.erase(id);
     if (w->widget) w->widget->update();
@@ -440,14 +493,66 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
 // --- Position, size, state
 // -------------------------------------------------------------------------
 
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-    Window* w = local(hwnd);
-    if (w == nullptr || !w->widget) return FALSE;
+namespace winimpl {
+
+namespace {
+
+// Gives a top-level the outer rect (decoration included, as far as it is
+// known now); returns the decoration reckoned with.
+QSize placeTopLevel(HWND hwnd, Window& w, const QRect& outer) {
+    QWidget* q = w.widget;
+    QSize deco = q->frameGeometry().size() - q->size();
+    QSize size(std::max(0, outer.width() - deco.width()),
+               std::max(0, outer.height() - deco.height()));
+    if (w.kind == Kind::Frame) {
+        FrameSizing sizing(hwnd);  // the program's own size: not snapped to the track grid
+        if (!(w.frameFlags & FCF_SIZEBORDER))
+            q->setFixedSize(size);  // without a sizing border only the program sizes it
+        else
+            q->resize(size);
+    } else {
+        q->resize(size);
+    }
+    q->move(outer.topLeft());
+    return deco;
+}
+
+}  // namespace
+
+void settlePlacement(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->placed || !w->widget) return;
     QWidget* q = w->widget;
-    if (fl & SWP_MINIMIZE) q->showMinimized();
-    if (fl & SWP_MAXIMIZE) q->showMaximized();
-    if (fl & SWP_RESTORE) {
-        if (q->isMinimized() || q->isMaximized()) q->showNormal();
+    if (q->isMinimized() || q->isMaximized()) return;
+    if (q->frameGeometry().size() - q->size() == w->placedDeco) return;
+    w->placed = false;  // once: later moves and sizes are the user's or the program's
+    w->placedDeco = placeTopLevel(hwnd, *w, w->placedRect);
+}
+
+}  // namespace winimpl
+
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    if (awayFromGui(hwnd))
+        return onGui(FALSE,
+                     [&] { return WinSetWindowPos(hwnd, hwndInsertBehind, x, y, cx, cy, fl); });
+    Window* w = shared(hwnd);
+    if (w == nullptr || !w->widget) return FALSE;
+    QPointer<QWidget> q = w->widget;
+    if (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) {
+        ULONG state = (fl & SWP_MINIMIZE)   ? SWP_MINIMIZE
+                      : (fl & SWP_MAXIMIZE) ? SWP_MAXIMIZE
+                                            : SWP_RESTORE;
+        if (w->kind == Kind::Frame) {
+            changeFrameState(hwnd, state);  // the frame may veto it
+            w = shared(hwnd);
+            if (w == nullptr || !q) return FALSE;
+        } else if (state == SWP_MINIMIZE) {
+            q->showMinimized();
+        } else if (state == SWP_MAXIMIZE) {
+            q->showMaximized();
+        } else if (q->isMinimized() || q->isMaximized()) {
+            q->showNormal();
+        }
     }
     if (fl & (SWP_SIZE | SWP_MOVE)) {
         LONG ox, oy, ocx, ocy;
@@ -463,13 +568,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (cx < 0) cx = 0;
         if (cy < 0) cy = 0;
         if (q->isWindow()) {
-            QSize deco = q->frameGeometry().size() - q->size();
-            QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
-            if (w->kind == Kind::Frame && !(w->frameFlags & FCF_SIZEBORDER))
-                q->setFixedSize(size);  // without a sizing border only the program sizes the frame
-            else
-                q->resize(size);
-            q->move(x, screenHeight() - y - cy);
+            w->placedRect = QRect(x, screenHeight() - y - cy, cx, cy);
+            w->placedDeco = placeTopLevel(hwnd, *w, w->placedRect);
+            w->placed = true;
         } else {
             if (w->kind == Kind::Control) adjustControlSize(*w, &y, &cy);
             q->setGeometry(toQtRect(*w, x, y, cx, cy));
@@ -501,7 +602,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 }
 
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinQueryWindowPos(hwnd, pswp); });
+    Window* w = shared(hwnd);
     if (w == nullptr || pswp == nullptr) return FALSE;
     *pswp = SWP{};
     pswp->hwnd = hwnd;
@@ -515,7 +617,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinQueryWindowRect(hwnd, prcl); });
+    Window* w = shared(hwnd);
     if (w == nullptr || prcl == nullptr) return FALSE;
     QSize s = w->widget
                   ? (w->widget->isWindow() ? w->widget->frameGeometry().size() : w->widget->size())
@@ -525,19 +628,22 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinShowWindow(hwnd, fShow); });
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     w->widget->setVisible(fShow != FALSE);
     return TRUE;
 }
 
 BOOL WinIsWindowVisible(HWND hwnd) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinIsWindowVisible(hwnd); });
+    Window* w = shared(hwnd);
     return w != nullptr && w->widget && w->widget->isVisible() ? TRUE : FALSE;
 }
 
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinEnableWindow(hwnd, fEnable); });
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     if (w->widget) w->widget->setEnabled(fEnable != FALSE);
     if (fEnable)
@@ -548,21 +654,26 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 }
 
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinEnableWindowUpdate(hwnd, fEnable); });
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     w->widget->setUpdatesEnabled(fEnable != FALSE);
     return TRUE;
 }
 
 BOOL WinIsWindowEnabled(HWND hwnd) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinIsWindowEnabled(hwnd); });
+    Window* w = shared(hwnd);
     if (w == nullptr) return FALSE;
     return w->widget ? (w->widget->isEnabled() ? TRUE : FALSE)
                      : ((w->style & WS_DISABLED) ? FALSE : TRUE);
 }
 
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd))
+        return onGui(FALSE, [&] { return WinSetActiveWindow(HWND_DESKTOP, hwnd); });
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* top = w->widget->window();
     top->raise();
@@ -571,12 +682,14 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
 }
 
 HWND WinQueryActiveWindow(HWND) {
+    if (awayFromGui()) return onGui<HWND>(0, [] { return WinQueryActiveWindow(HWND_DESKTOP); });
     QWidget* a = QApplication::activeWindow();
     return a != nullptr ? handleOfWidget(a) : 0;
 }
 
 BOOL WinSetFocus(HWND, HWND hwnd) {
-    Window* w = local(hwnd);
+    if (awayFromGui(hwnd)) return onGui(FALSE, [&] { return WinSetFocus(HWND_DESKTOP, hwnd); });
+    Window* w = shared(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     if (w->kind == Kind::Frame && w->client != 0) return WinSetFocus(HWND_DESKTOP, w->client);
     w->widget->setFocus(Qt::OtherFocusReason);
@@ -584,14 +697,17 @@ BOOL WinSetFocus(HWND, HWND hwnd) {
 }
 
 HWND WinQueryFocus(HWND) {
+    if (awayFromGui()) return onGui<HWND>(0, [] { return WinQueryFocus(HWND_DESKTOP); });
     QWidget* f = QApplication::focusWidget();
     return f != nullptr ? handleOfWidget(f) : 0;
 }
 
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL points, LONG count) {
+    if (awayFromGui())
+        return onGui(FALSE, [&] { return WinMapWindowPoints(hwndFrom, hwndTo, points, count); });
     if (points == nullptr || count < 0) return FALSE;
-    if (hwndFrom != HWND_DESKTOP && local(hwndFrom) == nullptr) return FALSE;
-    if (hwndTo != HWND_DESKTOP && local(hwndTo) == nullptr) return FALSE;
+    if (hwndFrom != HWND_DESKTOP && shared(hwndFrom) == nullptr) return FALSE;
+    if (hwndTo != HWND_DESKTOP && shared(hwndTo) == nullptr) return FALSE;
     for (LONG i = 0; i < count; ++i) {
         POINTL s = hwndFrom == HWND_DESKTOP ? points[i] : toScreen(hwndFrom, points[i]);
         points[i] = hwndTo == HWND_DESKTOP ? s : fromScreen(hwndTo, s);
@@ -599,7 +715,9 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL points, LONG count) 
     return TRUE;
 }
 
-BOOL WinQueryTaskSizePos(HAB, ULONG, PSWP pswp) {
+BOOL WinQueryTaskSizePos(HAB hab, ULONG reserved, PSWP pswp) {
+    if (awayFromGui())
+        return onGui(FALSE, [&] { return WinQueryTaskSizePos(hab, reserved, pswp); });
     static int cascade = 0;
     if (pswp == nullptr) return FALSE;
     int step = 24 * (cascade++ % 8);
@@ -615,20 +733,31 @@ BOOL WinQueryTaskSizePos(HAB, ULONG, PSWP pswp) {
 // --- Timers
 // ----------------------------------------------------------------------------------------
 
-ULONG WinStartTimer(HAB, HWND hwnd, ULONG id, ULONG timeout) {
+// Timers are Qt timers on the GUI thread. A tick of a GUI-thread window calls
+// its procedure; another thread's window gets WM_TIMER in its queue, at most
+// one waiting per timer.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeout) {
+    if (awayFromGui())
+        return onGui<ULONG>(0, [&] { return WinStartTimer(hab, hwnd, id, timeout); });
     Window* w = local(hwnd);
-    if (w == nullptr || w->queue->pump == nullptr) return 0;
+    if (w == nullptr || !isGuiThread()) return 0;
     QTimer*& t = w->timers[id];
     if (t == nullptr) {
-        t = new QTimer(w->widget ? static_cast<QObject*>(w->widget.data()) : w->queue->pump);
-        QObject::connect(t, &QTimer::timeout,
-                         [hwnd, id] { dispatch(hwnd, WM_TIMER, MPFROMSHORT(id), nullptr); });
+        t = new QTimer(w->widget ? static_cast<QObject*>(w->widget.data()) : timerHost());
+        std::shared_ptr<ThreadQueue> owner = w->queue;
+        QObject::connect(t, &QTimer::timeout, [hwnd, id, owner] {
+            if (owner->pump != nullptr)
+                dispatch(hwnd, WM_TIMER, MPFROMSHORT(id), nullptr);
+            else
+                postTimer(owner, hwnd, id);
+        });
     }
     t->start(static_cast<int>(std::min<ULONG>(timeout, 0x7FFFFFFF)));
     return id == 0 ? 1 : id;
 }
 
-BOOL WinStopTimer(HAB, HWND hwnd, ULONG id) {
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id) {
+    if (awayFromGui()) return onGui(FALSE, [&] { return WinStopTimer(hab, hwnd, id); });
     Window* w = local(hwnd);
     if (w == nullptr) return FALSE;
     auto it = w->timers.find(id);
@@ -636,5 +765,6 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id) {
     it->second->stop();
     it->second->deleteLater();
     w->timers.erase(it);
+    dropTimer(w->queue, hwnd, id);
     return TRUE;
 }

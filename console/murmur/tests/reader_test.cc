@@ -44,6 +44,7 @@ class Recorder : public ReaderEvents {
   public:
     Reader* reader = nullptr;
     std::mutex m;
+    std::mutex taking;  // held while lines are taken and recorded
     std::condition_variable cv;
     bool ready = false, inUse = false;
     std::vector<Line> lines;
@@ -57,7 +58,10 @@ class Recorder : public ReaderEvents {
     }
     void QueueError(APIRET) override {}
     void ReadError(APIRET) override {}
+    // Called from the reader's thread and from SetFlowing's: like the window,
+    // which takes lines on one thread only, take and record as one step.
     void LinesWaiting() override {
+        std::lock_guard one(taking);
         LineBatch batch;
         if (!reader->TakeLines(batch)) return;
         Set([&] {

@@ -82,6 +82,75 @@ TEST(Bitmap, ConversionsMapKnownColours) {
         EXPECT_EQ(rgbOf(i8->argbColor[out8[x]]), rows[x].rgb);
 }
 
+// The index a full search of a table gives: squared distance, lowest index on a tie.
+BYTE bruteNearest(const RGB2* table, int entries, const BYTE* bgr) {
+    int best = 0;
+    long bestDistance = 0x7FFFFFFF;
+    for (int i = 0; i < entries; ++i) {
+        const long dr = table[i].bRed - bgr[2], dg = table[i].bGreen - bgr[1],
+                   db = table[i].bBlue - bgr[0];
+        const long d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return static_cast<BYTE>(best);
+}
+
+// Many distinct colours make the engine search through its grid; every pel
+// must still get the entry a full search finds, for the standard 8-bit table
+// and for a bitmap's own table with repeated and clustered entries.
+TEST(Bitmap, ManyColoursGetTheNearestEntryOfTheTable) {
+    const ULONG cx = 512, cy = 64;
+    std::vector<BYTE> bits(BitmapLineBytes(24, cx) * cy);
+    unsigned seed = 12345;
+    for (BYTE& b : bits) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<BYTE>(seed >> 16);
+    }
+    auto i24 = bitmapInfo(24);
+
+    MemorySpace standard(cx, cy, 24);
+    ASSERT_EQ(GpiSetBitmapBits(standard.hps, 0, cy, bits.data(), i24.get()), LONG(cy));
+    auto i8 = bitmapInfo(8);
+    std::vector<BYTE> out(BitmapLineBytes(8, cx) * cy);
+    ASSERT_EQ(GpiQueryBitmapBits(standard.hps, 0, cy, out.data(), i8.get()), LONG(cy));
+    int wrong = 0;
+    for (ULONG y = 0; y < cy; ++y)
+        for (ULONG x = 0; x < cx; ++x)
+            wrong += out[y * BitmapLineBytes(8, cx) + x] !=
+                     bruteNearest(i8->argbColor, 256, &bits[y * BitmapLineBytes(24, cx) + 3 * x]);
+    EXPECT_EQ(wrong, 0);
+
+    // An own table: 64 random colours, each twice, and a cluster of near greys.
+    auto own = bitmapInfo(8);
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        RGB2 e{static_cast<BYTE>(seed >> 8), static_cast<BYTE>(seed >> 16),
+               static_cast<BYTE>(seed >> 24), 0};
+        if (i >= 128 && i < 192) e = own->argbColor[i - 128];
+        if (i >= 192)
+            e = RGB2{static_cast<BYTE>(120 + i % 7), static_cast<BYTE>(121 + i % 5),
+                     static_cast<BYTE>(119 + i % 3), 0};
+        own->argbColor[i] = e;
+    }
+    BITMAPINFOHEADER2 h = bitmapHeader(cx, cy, 8);
+    HBITMAP owned = GpiCreateBitmap(NULLHANDLE, &h, 0, nullptr, own.get());
+    ASSERT_NE(owned, NULLHANDLE);
+    HBITMAP old = GpiSetBitmap(standard.hps, owned);
+    ASSERT_EQ(GpiSetBitmapBits(standard.hps, 0, cy, bits.data(), i24.get()), LONG(cy));
+    ASSERT_EQ(GpiQueryBitmapBits(standard.hps, 0, cy, out.data(), i8.get()), LONG(cy));
+    wrong = 0;
+    for (ULONG y = 0; y < cy; ++y)
+        for (ULONG x = 0; x < cx; ++x)
+            wrong += out[y * BitmapLineBytes(8, cx) + x] !=
+                     bruteNearest(own->argbColor, 256, &bits[y * BitmapLineBytes(24, cx) + 3 * x]);
+    EXPECT_EQ(wrong, 0);
+    GpiSetBitmap(standard.hps, old);
+    GpiDeleteBitmap(owned);
+}
+
 TEST(Bitmap, OwnTableReturnedAndKeptOnSetAtOtherCount) {
     // A 4-bit bitmap with a table of its own: 8-bit bits map to its nearest entries.
     auto own = bitmapInfo(4);
