@@ -15,6 +15,7 @@
 #include "platform/kernel/queues.h"
 #include "platform/kernel/semaphores.h"
 #include "platform/kernel/signals.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/kernel/threads.h"
 #include "terminal/shared/session_names.h"
 #include "terminal/shared/transfer_records.h"
@@ -32,7 +33,7 @@ constexpr char kUsage[] =
     "  Ludo hosts:  twyget out.txt \"'user.data'\" ASCII 'LRECL(80)'\n"
     "  Xmodem:      twyget out.bin '(X)'    or    twyget out.bin '(X' '1K)'\n"
     "Ctrl-C or Ctrl-Break cancels the transfer; a second one ends twyget at once.\n"
-    "Exit codes: 0 done, 1 usage or no terminal, 99 (23, 28) the transfer failed,\n"
+    "Exit codes: 0 done, 1 usage or no terminal, 99 the transfer failed,\n"
     "254 ended by a second Ctrl-C or Ctrl-Break.\n";
 
 std::atomic<int> gBreaks{0};
@@ -57,13 +58,11 @@ void sayPadded(const std::string& text, int spaces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-        std::puts("twyget 1.5");
-        return 0;
+    if (argc == 2) {
+        const char* first[] = {argv[0], std::strcmp(argv[1], "-h") == 0 ? "--help" : argv[1]};
+        if (int rc = tessaro::kernel::answerStandardOptions(2, first, "twyget", kUsage, "1.5");
+            rc >= 0)
+            return rc;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) {

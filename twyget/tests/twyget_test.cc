@@ -124,7 +124,7 @@ TEST_F(Isolated, MessagesAndCodesWithoutATerminal) {
     {
         Process r = Twyget({"--version"});
         EXPECT_EQ(r.finish(), 0);
-        EXPECT_EQ(r.output, "twyget 1.5\n");
+        EXPECT_EQ(r.output.rfind("twyget 1.5 (Tessaro utilities ", 0), 0u) << r.output;
     }
     // A status queue of session K held by another requester: a transfer is in progress.
     SEL sel = 0;

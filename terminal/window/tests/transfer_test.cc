@@ -119,7 +119,8 @@ TEST_F(Transfers, ReceivesEveryByteAndARepeatedFrameAfterABadCheckField) {
               (std::vector<std::string>{"Waiting for Response to Host Transfer Request",
                                         "Processing File Transfer Request", "File sent"}));
     // The retransmission request came with F1 after the last good frame's sequence character.
-    ASSERT_TRUE(pumpUntil([&] { return hostLog().find("done") != std::string::npos; }));
+    // The converter's closing keys follow the last status record: wait for them.
+    ASSERT_TRUE(pumpUntil([&] { return hostLog().ends_with("key ESC p\n"); })) << hostLog();
     const std::string log = hostLog();
     EXPECT_NE(log.find("command XFER$PGM GTP data file \n"), std::string::npos) << log;
     EXPECT_NE(log.find("key Home\n"), std::string::npos) << log;  // Kesh
