@@ -153,8 +153,9 @@ struct PresentationSpace {
     HDC hdc = NULLHANDLE;
     LONG width = 0;  // pels
     LONG height = 0;
-    QPainter* externalPainter = nullptr;  // painter spaces
-    HBITMAP bitmap = NULLHANDLE;          // memory spaces
+    QPainter* externalPainter = nullptr;                   // painter spaces
+    std::function<std::optional<QRgb>(QPoint)> pelSource;  // painter spaces read pel by pel
+    HBITMAP bitmap = NULLHANDLE;                           // memory spaces
 
     // Attributes.
     LONG color = CLR_DEFAULT;

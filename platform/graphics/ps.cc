@@ -462,11 +462,18 @@ LONG GpiSetPel(HPS hps, const POINTL* point) {
 LONG GpiQueryPel(HPS hps, const POINTL* point) {
     return onSpace(hps, CLR_ERROR, [&](PresentationSpace& ps) {
         if (!point) return CLR_ERROR;
-        const QImage* img = spaceImage(ps);
-        if (!img) return CLR_ERROR;
         const QPoint q = toQt(ps, *point);
-        if (!img->valid(q)) return CLR_ERROR;
-        const QRgb rgb = img->pixel(q) | 0xFF000000u;
+        QRgb rgb;
+        if (ps.pelSource) {
+            if (q.x() < 0 || q.y() < 0 || q.x() >= ps.width || q.y() >= ps.height) return CLR_ERROR;
+            std::optional<QRgb> pel = ps.pelSource(q);
+            if (!pel) return CLR_ERROR;
+            rgb = *pel | 0xFF000000u;
+        } else {
+            const QImage* img = spaceImage(ps);
+            if (!img || !img->valid(q)) return CLR_ERROR;
+            rgb = img->pixel(q) | 0xFF000000u;
+        }
         if (ps.rgbMode) return static_cast<LONG>(rgb & 0xFFFFFF);
         return indexOfRgb(ps, rgb);
     });

@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
 
@@ -243,6 +246,24 @@ void WinTestProcessEvents() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+BOOL WinTestPumpUntil(HAB hab, const std::function<bool()>& done, ULONG timeoutMs, BOOL* quit) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return FALSE;
+        WinTestProcessEvents();
+        QMSG q;
+        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) {
+                if (quit != nullptr) *quit = TRUE;
+                return done() ? TRUE : FALSE;
+            }
+            WinDispatchMsg(hab, &q);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return TRUE;
 }
 
 BOOL WinTestRenderToFile(HWND hwnd, PCSZ path) {
