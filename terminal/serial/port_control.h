@@ -12,8 +12,8 @@
 
 #include "platform/kernel/devices.h"
 #include "platform/kernel/types.h"
-#include "terminal/shared/pool.h"
 #include "terminal/shared/line_element.h"
+#include "terminal/shared/pool.h"
 
 namespace twy {
 

@@ -12,7 +12,6 @@
 namespace twy {
 namespace {
 
-constexpr int kHostCells = 1920;
 constexpr int kFramePosition = 23 * 80 + 75;  // the host's frames are ready
 constexpr int kPollsPerMessage = 50;
 constexpr std::size_t kBlockChars = 1905;  // a block is filled while it has fewer characters

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory.h"
@@ -20,18 +18,13 @@
 #include "terminal/shared/session_names.h"
 
 using twytest::Isolated;
+using twytest::ReadFile;
 using twytest::WaitFor;
+using twytest::WriteFile;
 
 namespace {
 
 const std::string kBin = TESSARO_BIN_DIR;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A program started with its standard output in a pipe.
 struct Process {
@@ -182,7 +175,7 @@ class WithTerminal : public Isolated {
 TEST_F(WithTerminal, ReceivesAHostFileAndPrintsTheProgress) {
     std::string content;
     for (int i = 0; i < 3000; ++i) content += static_cast<char>(i * 13);
-    std::ofstream(hostDir_ + "/profile_exec_a", std::ios::binary) << content;
+    WriteFile(hostDir_ + "/profile_exec_a", content);
     start();
     const std::string pad(33, ' ');
     // The PC file is taken in twyget's working directory.
@@ -207,7 +200,7 @@ TEST_F(WithTerminal, ReceivesAHostFileAndPrintsTheProgress) {
 TEST_F(WithTerminal, XmodemReceiveFromLrzsz) {
     std::string content;
     for (int i = 0; i < 5000; ++i) content += static_cast<char>(i * 7);
-    std::ofstream(hostDir_ + "/data.bin", std::ios::binary) << content;
+    WriteFile(hostDir_ + "/data.bin", content);
     startOn("cd " + hostDir_ + " && touch " + log_ + " && sx -b -k data.bin 2>/dev/null");
     Process r = Twyget({dir_ + "/out.bin", "K:(X", "1K)"});
     EXPECT_EQ(r.finish(60), 0) << r.output;

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,18 @@ class Isolated : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string dir_;
 };
+
+/// A whole file's bytes ("" when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 /// Waits up to seconds for done() to hold.
 inline bool WaitFor(const std::function<bool()>& done, double seconds = 5) {

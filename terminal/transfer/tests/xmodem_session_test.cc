@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/kernel/files.h"
 #include "platform/profile/profile.h"
@@ -16,8 +14,10 @@
 
 using namespace twy;
 using twytest::QueueClient;
+using twytest::ReadFile;
 using twytest::Received;
 using twytest::WaitFor;
+using twytest::WriteFile;
 
 namespace {
 
@@ -26,17 +26,6 @@ const std::string kPeer = std::string(TESSARO_BIN_DIR) + "/xmodem_peer";
 // quiet after EOT before the next EOT would come.
 constexpr ULONG kScale = 4;
 const std::string kScaleArg = " " + std::to_string(kScale);
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string RandomBytes(std::size_t n) {
     std::mt19937 gen(static_cast<unsigned>(n));

@@ -9,22 +9,13 @@
 
 using namespace twy;
 using twytest::QueueClient;
+using twytest::ReadFile;
+using twytest::WriteFile;
 
 namespace {
 
 const std::string kSimulator = std::string(TESSARO_BIN_DIR) + "/host_simulator";
 const std::string kPeer = std::string(TESSARO_BIN_DIR) + "/xmodem_peer";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string EveryByte(int times) {
     std::string s;
