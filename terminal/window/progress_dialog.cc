@@ -1,7 +1,7 @@
 // The progress dialog (830) of a transfer started from the menu: every
 // 250 ms it takes one status record of the menu's status queue and shows it.
-// It belongs on a progress thread of its own; until the window layer has
-// windows of worker threads it is modeless on the window thread, and only
+// It belongs on a progress thread of its own, which the window's shut-down
+// would then end first; for now it is modeless on the window thread, and only
 // OpenProgressDialog and closeDialog know.
 #include <cstdio>
 
