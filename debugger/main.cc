@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "debugger/dap/dap_main.h"
 #include "debugger/engine/engine.h"
 #include "debugger/engine/output_capture.h"
 #include "debugger/engine/startup.h"
@@ -37,6 +38,7 @@ void letTheMacroEnd(HAB hab, DebugSession& session) {
 
 int main(int argc, char** argv) {
     blockTerminationSignals();  // before any thread starts
+    if (argc == 2 && std::string(argv[1]) == "--dap") runDebugAdapter();
     watchTerminationSignals(
         [](int n) {
             HWND to = closeTarget.load();
