@@ -447,7 +447,9 @@ void Adapter::evaluate(const Request& r) {
         return fail(r, "Only a variable's name can be shown here; in the debug console, "
                        "\"say EXPRESSION\" shows an expression.");
     // A clause run at the pause, as typed in interactive trace; the macro then
-    // stops again at the same place, and that stop answers the request.
+    // stops again at the same place, and that stop answers the request. The
+    // interpreter ends the macro on a syntax error there: a clause is checked first.
+    if (auto error = checkSyntax("debug console", text)) return fail(r, error->message);
     {
         std::lock_guard<std::mutex> g(lock_);
         clauseRequest_ = r;
@@ -566,8 +568,6 @@ void Adapter::watchInterpreter() {
         status_ = SessionStatus::Ended;
         session_.status = SessionStatus::Ended;
         phase_ = Phase::Ended;
-        interpreterEnded_ = true;
-        changed_.notify_all();
     }
     long long code = result.status < 0 ? result.status : result.returnCode;
     if (result.status == 0 && result.value && !result.value->empty() &&
@@ -575,6 +575,9 @@ void Adapter::watchInterpreter() {
         send(outputEvent("console", "The macro returned \"" + *result.value + "\".\n"));
     send(event("exited", {{"exitCode", code}}));
     send(event("terminated"));
+    std::lock_guard<std::mutex> g(lock_);
+    interpreterEnded_ = true;
+    changed_.notify_all();
 }
 
 // LINEIN (or PARSE LINEIN, CHARIN) waiting for the user: the macro's thread is
@@ -587,6 +590,12 @@ void Adapter::watchInput() {
         TID tid = session_.interpreterThreadId;
         g.unlock();
         bool waits = look && MacroInput::waitsForInput(tid);
+        g.lock();
+        if (waits && asked_ == Asked::Pause) {
+            input_.write("");  // a pause is asked for: the read returns so that it can come
+            waits = false;
+        }
+        g.unlock();
         if (waits && !asked)
             send(outputEvent("console",
                              "The macro reads its standard input (LINEIN): type a line in the "
@@ -681,7 +690,7 @@ void Adapter::error(std::string text) {
 
 std::string Adapter::readLine(ULONG maxLength) {
     std::unique_lock<std::mutex> g(lock_);
-    if (stopping_) return "";
+    if (stopping_ || asked_ == Asked::Pause) return "";  // the pause is to come first
     readPending_ = true;
     readCancelled_ = false;
     readAnswer_.reset();

@@ -75,44 +75,46 @@ void FrameDecoder::feed(const char* data, size_t length) {
     }
 }
 
+// A header line names the length when it holds "Content-Length:"; bytes in
+// front of it (the rest of a message whose length was given short) are
+// dropped, so that the stream comes back into step.
 void FrameDecoder::headerBlock(const std::string& block) {
     if (block.size() > limits_.header) {
         onError_("a header block longer than " + std::to_string(limits_.header) +
                  " bytes was dropped");
         return;
     }
-    bool found = false;
-    size_t length = 0;
-    for (size_t at = 0; at <= block.size();) {
-        size_t eol = block.find("\r\n", at);
-        if (eol == std::string::npos) eol = block.size();
-        std::string line = block.substr(at, eol - at);
-        at = eol + 2;
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) {
-            if (trimmed(line).empty()) continue;
-            onError_("a header line without a colon was dropped with its message");
-            return;
+    std::string text = lower(block);
+    const std::string name = "content-length";
+    size_t at = std::string::npos;
+    for (size_t from = 0; (from = text.find(name, from)) != std::string::npos; from += name.size()) {
+        size_t colon = text.find_first_not_of(" \t", from + name.size());
+        if (colon != std::string::npos && text[colon] == ':') {
+            at = colon + 1;
+            break;
         }
-        if (lower(trimmed(line.substr(0, colon))) != "content-length") continue;
-        std::string value = trimmed(line.substr(colon + 1));
-        if (value.empty() || value.size() > 19 ||
-            value.find_first_not_of("0123456789") != std::string::npos) {
-            onError_("a Content-Length that is no number was dropped with its message");
-            return;
-        }
-        found = true;
-        length = std::stoull(value);
     }
-    if (!found) {
+    if (at == std::string::npos) {
         onError_("a header block without Content-Length was dropped");
         return;
     }
+    size_t lineStart = text.rfind("\r\n", at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 2;
+    if (text.find_first_not_of(" \t", lineStart) != text.find(name, lineStart))
+        onError_("bytes in front of a header were dropped");
+    size_t eol = block.find("\r\n", at);
+    std::string value = trimmed(block.substr(at, eol == std::string::npos ? eol : eol - at));
+    if (value.empty() || value.size() > 19 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+        onError_("a Content-Length that is no number was dropped with its message");
+        return;
+    }
+    size_t length = std::stoull(value);
     bodyLength_ = length;
     if (length > limits_.body) {
         onError_("a message of " + std::to_string(length) + " bytes (more than " +
                  std::to_string(limits_.body) + ") was dropped");
-        state_ = length ? State::SkipBody : State::Header;
+        state_ = State::SkipBody;
         return;
     }
     if (length == 0) {

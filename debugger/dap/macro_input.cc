@@ -23,6 +23,7 @@ bool MacroInput::install() {
 }
 
 bool MacroInput::write(const std::string& line) {
+    std::lock_guard<std::mutex> g(lock_);
     if (writeEnd_ < 0) return false;
     std::string text = line + "\n";
     size_t done = 0;
@@ -36,6 +37,7 @@ bool MacroInput::write(const std::string& line) {
 }
 
 void MacroInput::close() {
+    std::lock_guard<std::mutex> g(lock_);
     if (writeEnd_ >= 0) ::close(writeEnd_);
     writeEnd_ = -1;
 }

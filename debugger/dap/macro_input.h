@@ -1,8 +1,10 @@
 // The macro's standard input under the adapter: a pipe the adapter writes the
 // user's lines into (what LINEIN and the macro's programs read), and a look at
 // whether the macro waits in a read of it, so that the user can be asked.
+// Any thread may write and close.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -20,5 +22,6 @@ class MacroInput {
     static bool waitsForInput(TID tid);
 
   private:
+    std::mutex lock_;
     int writeEnd_ = -1;
 };

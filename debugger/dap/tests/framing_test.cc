@@ -54,6 +54,17 @@ TEST(Framing, BadHeaderBlocksAreDroppedAndTheNextMessageStillComes) {
         }
 }
 
+// A length given short leaves the rest of the message in front of the next
+// header: dropped, and the stream is back in step.
+TEST(Framing, ALengthGivenShortLosesOnlyThatMessage) {
+    std::string stream = "Content-Length: 3\r\n\r\n{\"a\":1}" + encodeFrame("{}") + encodeFrame("[]");
+    for (size_t piece : {size_t(1), size_t(4096)}) {
+        Decoded d = decode(stream, piece);
+        EXPECT_EQ(d.messages, (std::vector<std::string>{"{\"a", "{}", "[]"})) << piece;
+        EXPECT_EQ(d.errors.size(), 1u) << piece;
+    }
+}
+
 TEST(Framing, OverLongHeadersAndMessagesAreSkippedUnkept) {
     FrameDecoder::Limits limits{64, 100};
     std::string longHeader = "X-Filler: " + std::string(200, 'x') + "\r\n\r\n";
