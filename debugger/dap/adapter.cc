@@ -75,8 +75,9 @@ std::string joined(const Json& args) {
 
 }  // namespace
 
-Adapter::Adapter(DebugSession& session, Transport& client, MacroInput& input)
-    : session_(session), client_(client), input_(input) {}
+Adapter::Adapter(DebugSession& session, Transport& client, MacroInput& input,
+                 bool sayToStandardOutput)
+    : session_(session), client_(client), input_(input), sayToStandardOutput_(sayToStandardOutput) {}
 
 Adapter::~Adapter() {
     {
@@ -665,7 +666,22 @@ void Adapter::ended(LONG) {
     if (clause) reply(*clause, {{"result", ""}, {"variablesReference", 0}});
 }
 
+// SAY goes the way of the macro's programs' standard output, so that the two
+// keep their order; that stream's lines become output events.
 void Adapter::output(ULONG stream, std::string text) {
+    if (stream == STREAM_SAY && sayToStandardOutput_) {
+        text += '\n';
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        if (done == text.size()) return;
+        text.erase(0, done);
+        text.pop_back();
+    }
     const char* category = stream == STREAM_STDERR ? "stderr"
                            : stream == STREAM_TRACE ? "console"
                                                     : "stdout";

@@ -23,7 +23,9 @@
 
 class Adapter : public SessionEvents {
   public:
-    Adapter(DebugSession& session, Transport& client, MacroInput& input);
+    /// With sayToStandardOutput the macro's SAY lines are written to standard
+    /// output (captured as the session's stdout stream) rather than sent.
+    Adapter(DebugSession& session, Transport& client, MacroInput& input, bool sayToStandardOutput);
     ~Adapter() override;
 
     /// One message body from the client.
@@ -91,6 +93,7 @@ class Adapter : public SessionEvents {
     DebugSession& session_;
     Transport& client_;
     MacroInput& input_;
+    const bool sayToStandardOutput_;
 
     std::mutex lock_;
     std::condition_variable changed_;

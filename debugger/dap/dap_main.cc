@@ -52,10 +52,10 @@ void runDebugAdapter() {
     auto* input = new MacroInput;
     if (!input->install()) quit("no pipe for the macro's standard input");
     auto* client = new Transport(out);
-    auto* adapter = new Adapter(*session, *client, *input);
-    session->events.attach(adapter);
-    captureOutput(*session, 1, STREAM_STDOUT, Capture::Always);
+    bool captured = captureOutput(*session, 1, STREAM_STDOUT, Capture::Always);
     captureOutput(*session, 2, STREAM_STDERR, Capture::Always);
+    auto* adapter = new Adapter(*session, *client, *input, captured);
+    session->events.attach(adapter);
 
     FrameDecoder decoder([&](std::string body) { adapter->receive(body); },
                          [&](std::string why) { adapter->dropped(why); });
