@@ -22,6 +22,19 @@ constexpr long long kThreadId = 1;
 constexpr size_t kMaxVariables = 100000;
 constexpr size_t kListedValueLimit = 4096;      // in the variables view
 constexpr size_t kEvaluatedValueLimit = 1 << 20;  // an evaluated one
+// Behind the captured output, to know when all before it has been sent.
+constexpr char kDrainMark[] = "\x01\x02vell drained ";
+
+size_t writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
 
 std::string baseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -75,9 +88,8 @@ std::string joined(const Json& args) {
 
 }  // namespace
 
-Adapter::Adapter(DebugSession& session, Transport& client, MacroInput& input,
-                 bool sayToStandardOutput)
-    : session_(session), client_(client), input_(input), sayToStandardOutput_(sayToStandardOutput) {}
+Adapter::Adapter(DebugSession& session, Transport& client, MacroInput& input, ULONG captured)
+    : session_(session), client_(client), input_(input), captured_(captured) {}
 
 Adapter::~Adapter() {
     {
@@ -570,6 +582,7 @@ void Adapter::watchInterpreter() {
         session_.status = SessionStatus::Ended;
         phase_ = Phase::Ended;
     }
+    drainOutput();
     long long code = result.status < 0 ? result.status : result.returnCode;
     if (result.status == 0 && result.value && !result.value->empty() &&
         result.value->find_first_not_of("0123456789-+ ") != std::string::npos)
@@ -610,6 +623,7 @@ void Adapter::watchInput() {
 // --- the engine's reports --------------------------------------------------------
 
 void Adapter::paused(LONG line) {
+    drainOutput();  // what the macro wrote before the stop comes before it
     Json message;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -669,23 +683,52 @@ void Adapter::ended(LONG) {
 // SAY goes the way of the macro's programs' standard output, so that the two
 // keep their order; that stream's lines become output events.
 void Adapter::output(ULONG stream, std::string text) {
-    if (stream == STREAM_SAY && sayToStandardOutput_) {
+    if (stream == STREAM_SAY && (captured_ & STREAM_STDOUT)) {
         text += '\n';
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
+        size_t done = writeAll(STDOUT_FILENO, text);
         if (done == text.size()) return;
         text.erase(0, done);
         text.pop_back();
     }
+    bool partial = takeDrainMark(stream, text);
+    if (partial && text.empty()) return;
     const char* category = stream == STREAM_STDERR ? "stderr"
                            : stream == STREAM_TRACE ? "console"
                                                     : "stdout";
-    send(outputEvent(category, text + "\n"));
+    send(outputEvent(category, partial ? text : text + "\n"));
+}
+
+// A mark written behind the output comes back once all before it has been read
+// and sent. It ends a line, so a partial line before it is sent as it stands.
+void Adapter::drainOutput() {
+    ULONG streams = captured_ & (STREAM_STDOUT | STREAM_STDERR);
+    if (!streams) return;
+    std::unique_lock<std::mutex> g(lock_);
+    unsigned long n = ++drains_;
+    std::string mark = std::string(kDrainMark) + std::to_string(n) + "\n";
+    g.unlock();
+    if (streams & STREAM_STDOUT && writeAll(STDOUT_FILENO, mark) != mark.size()) streams &= ~STREAM_STDOUT;
+    if (streams & STREAM_STDERR && writeAll(STDERR_FILENO, mark) != mark.size()) streams &= ~STREAM_STDERR;
+    g.lock();
+    changed_.wait_for(g, 1s, [&] {
+        return (!(streams & STREAM_STDOUT) || drainedOut_ >= n) &&
+               (!(streams & STREAM_STDERR) || drainedErr_ >= n);
+    });
+}
+
+bool Adapter::takeDrainMark(ULONG stream, std::string& text) {
+    if (stream != STREAM_STDOUT && stream != STREAM_STDERR) return false;
+    size_t at = text.rfind(kDrainMark);
+    if (at == std::string::npos) return false;
+    std::string number = text.substr(at + std::strlen(kDrainMark));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        (stream == STREAM_STDOUT ? drainedOut_ : drainedErr_) = std::stoul(number);
+        changed_.notify_all();
+    }
+    text.resize(at);
+    return true;
 }
 
 // A REXX error comes right after the line it happened on is shown.

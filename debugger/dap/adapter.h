@@ -23,9 +23,10 @@
 
 class Adapter : public SessionEvents {
   public:
-    /// With sayToStandardOutput the macro's SAY lines are written to standard
-    /// output (captured as the session's stdout stream) rather than sent.
-    Adapter(DebugSession& session, Transport& client, MacroInput& input, bool sayToStandardOutput);
+    /// captured tells which of STREAM_STDOUT and STREAM_STDERR the session
+    /// captures from standard output and error. With standard output captured,
+    /// the macro's SAY lines are written there rather than sent.
+    Adapter(DebugSession& session, Transport& client, MacroInput& input, ULONG captured);
     ~Adapter() override;
 
     /// One message body from the client.
@@ -80,6 +81,12 @@ class Adapter : public SessionEvents {
     /// Asks the macro to stop for good and answers any read empty.
     void stopMacro();
     void cancelRead();
+    /// Waits until what the macro and its programs wrote to standard output and
+    /// error so far has been sent.
+    void drainOutput();
+    /// Whether text (a captured line) is a drain's mark; one that ends a partial
+    /// line leaves the line's text in text.
+    bool takeDrainMark(ULONG stream, std::string& text);
     void watchInterpreter();
     void watchInput();
     bool isPaused();
@@ -93,7 +100,7 @@ class Adapter : public SessionEvents {
     DebugSession& session_;
     Transport& client_;
     MacroInput& input_;
-    const bool sayToStandardOutput_;
+    const ULONG captured_;
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -120,4 +127,6 @@ class Adapter : public SessionEvents {
     long long nextBreakpointId_ = 1;
     std::thread interpreterWatch_, inputWatch_;
     bool inputWatchEnds_ = false;
+    unsigned long drains_ = 0;          ///< marks written
+    unsigned long drainedOut_ = 0, drainedErr_ = 0;  ///< marks come back
 };

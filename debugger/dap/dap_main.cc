@@ -52,8 +52,9 @@ void runDebugAdapter() {
     auto* input = new MacroInput;
     if (!input->install()) quit("no pipe for the macro's standard input");
     auto* client = new Transport(out);
-    bool captured = captureOutput(*session, 1, STREAM_STDOUT, Capture::Always);
-    captureOutput(*session, 2, STREAM_STDERR, Capture::Always);
+    ULONG captured = 0;
+    if (captureOutput(*session, 1, STREAM_STDOUT, Capture::Always)) captured |= STREAM_STDOUT;
+    if (captureOutput(*session, 2, STREAM_STDERR, Capture::Always)) captured |= STREAM_STDERR;
     auto* adapter = new Adapter(*session, *client, *input, captured);
     session->events.attach(adapter);
 
