@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr long long kThreadId = 1;
 constexpr size_t kMaxVariables = 100000;
-constexpr size_t kListedValueLimit = 4096;      // in the variables view
+constexpr size_t kListedValueLimit = 4096;        // in the variables view
 constexpr size_t kEvaluatedValueLimit = 1 << 20;  // an evaluated one
 // Behind the captured output, to know when all before it has been sent.
 constexpr char kDrainMark[] = "\x01\x02vell drained ";
@@ -69,8 +69,8 @@ bool isVariableName(const std::string& s) {
 
 // A clause of one word that the console runs rather than shows.
 bool isInstructionWord(const std::string& s) {
-    static const std::set<std::string> words = {"EXIT", "NOP",  "RETURN", "LEAVE",
-                                                "ITERATE", "SAY", "PULL", "TRACE"};
+    static const std::set<std::string> words = {"EXIT",    "NOP", "RETURN", "LEAVE",
+                                                "ITERATE", "SAY", "PULL",   "TRACE"};
     return words.count(upper(s)) != 0;
 }
 
@@ -207,8 +207,8 @@ void Adapter::launch(const Request& r) {
     if (!program || trimmed(*program).empty())
         return fail(r, "The launch configuration names no macro: set \"program\".");
     if (cwd && !cwd->empty() && ::chdir(cwd->c_str()) != 0)
-        return fail(r, "Unable to change to the folder '" + *cwd + "': " + std::strerror(errno) +
-                           ".");
+        return fail(r,
+                    "Unable to change to the folder '" + *cwd + "': " + std::strerror(errno) + ".");
     auto path = locateMacro(*program);
     if (!path) return fail(r, "Unable to find rexx macro '" + *program + "'.");
     auto text = readMacro(*path);
@@ -277,7 +277,8 @@ Json Adapter::placeBreakpoints(const std::optional<std::string>& path,
         }
         long long id = nextBreakpointId_++;
         ids[at].push_back(id);
-        out.push_back({{"id", id}, {"verified", true}, {"line", toClient(at)}, {"source", sourceOfMacro()}});
+        out.push_back(
+            {{"id", id}, {"verified", true}, {"line", toClient(at)}, {"source", sourceOfMacro()}});
     }
     std::vector<LONG> old;
     session_.breakpoints->walk([&](BreakpointEntry& b) { old.push_back(b.line); });
@@ -457,8 +458,9 @@ void Adapter::evaluate(const Request& r) {
         return reply(r, body);
     }
     if (!console)
-        return fail(r, "Only a variable's name can be shown here; in the debug console, "
-                       "\"say EXPRESSION\" shows an expression.");
+        return fail(r,
+                    "Only a variable's name can be shown here; in the debug console, "
+                    "\"say EXPRESSION\" shows an expression.");
     // A clause run at the pause, as typed in interactive trace; the macro then
     // stops again at the same place, and that stop answers the request. The
     // interpreter ends the macro on a syntax error there: a clause is checked first.
@@ -473,8 +475,9 @@ void Adapter::evaluate(const Request& r) {
             std::lock_guard<std::mutex> g(lock_);
             clauseRequest_.reset();
         }
-        fail(r, "A clause can run only where the macro pauses after a clause; its own TRACE "
-                "has turned those pauses off here.");
+        fail(r,
+             "A clause can run only where the macro pauses after a clause; its own TRACE "
+             "has turned those pauses off here.");
     }
 }
 
@@ -637,12 +640,12 @@ void Adapter::paused(LONG line) {
             clauseRequest_.reset();
         } else {
             auto hit = breakpointIds_.find(line);
-            const char* reason = firstStop_ && stopOnEntry_   ? "entry"
-                                 : asked_ == Asked::Pause     ? "pause"
-                                 : asked_ == Asked::Step      ? "step"
+            const char* reason = firstStop_ && stopOnEntry_    ? "entry"
+                                 : asked_ == Asked::Pause      ? "pause"
+                                 : asked_ == Asked::Step       ? "step"
                                  : hit != breakpointIds_.end() ? "breakpoint"
-                                 : firstStop_                 ? "step"
-                                                              : "pause";
+                                 : firstStop_                  ? "step"
+                                                               : "pause";
             Json body = {{"reason", reason}, {"threadId", kThreadId}, {"allThreadsStopped", true}};
             if (std::string(reason) == "breakpoint") body["hitBreakpointIds"] = hit->second;
             message = event("stopped", std::move(body));
@@ -653,7 +656,8 @@ void Adapter::paused(LONG line) {
     bool refresh = message["type"] == "response";
     send(std::move(message));
     if (refresh && clientTakesInvalidated_)
-        send(event("invalidated", {{"areas", Json::array({"variables"})}, {"threadId", kThreadId}}));
+        send(
+            event("invalidated", {{"areas", Json::array({"variables"})}, {"threadId", kThreadId}}));
 }
 
 void Adapter::running(LONG) {
@@ -692,7 +696,7 @@ void Adapter::output(ULONG stream, std::string text) {
     }
     bool partial = takeDrainMark(stream, text);
     if (partial && text.empty()) return;
-    const char* category = stream == STREAM_STDERR ? "stderr"
+    const char* category = stream == STREAM_STDERR  ? "stderr"
                            : stream == STREAM_TRACE ? "console"
                                                     : "stdout";
     send(outputEvent(category, partial ? text : text + "\n"));
@@ -707,8 +711,10 @@ void Adapter::drainOutput() {
     unsigned long n = ++drains_;
     std::string mark = std::string(kDrainMark) + std::to_string(n) + "\n";
     g.unlock();
-    if (streams & STREAM_STDOUT && writeAll(STDOUT_FILENO, mark) != mark.size()) streams &= ~STREAM_STDOUT;
-    if (streams & STREAM_STDERR && writeAll(STDERR_FILENO, mark) != mark.size()) streams &= ~STREAM_STDERR;
+    if (streams & STREAM_STDOUT && writeAll(STDOUT_FILENO, mark) != mark.size())
+        streams &= ~STREAM_STDOUT;
+    if (streams & STREAM_STDERR && writeAll(STDERR_FILENO, mark) != mark.size())
+        streams &= ~STREAM_STDERR;
     g.lock();
     changed_.wait_for(g, 1s, [&] {
         return (!(streams & STREAM_STDOUT) || drainedOut_ >= n) &&

@@ -63,7 +63,8 @@ class Adapter : public SessionEvents {
     void launch(const Request& r);
     void setBreakpoints(const Request& r);
     /// The breakpoints of one source, as the engine now holds them.
-    Json placeBreakpoints(const std::optional<std::string>& path, const std::vector<long long>& lines);
+    Json placeBreakpoints(const std::optional<std::string>& path,
+                          const std::vector<long long>& lines);
     void breakpointLocations(const Request& r);
     void configurationDone(const Request& r);
     void threads(const Request& r);
@@ -115,18 +116,18 @@ class Adapter : public SessionEvents {
     bool disconnected_ = false;
     bool interpreterEnded_ = false;
     bool stopping_ = false;
-    LONG line_ = 0;         ///< of the stop, or the last line shown
-    bool lineJustShown_ = false;  ///< the last report was that line's
+    LONG line_ = 0;                         ///< of the stop, or the last line shown
+    bool lineJustShown_ = false;            ///< the last report was that line's
     std::optional<Request> clauseRequest_;  ///< an evaluate whose clause runs
     bool readPending_ = false;
     bool readCancelled_ = false;
     std::optional<std::string> readAnswer_;
     std::unique_ptr<SourceMap> map_;
-    std::optional<VariableTree> tree_;  ///< of this stop
+    std::optional<VariableTree> tree_;                      ///< of this stop
     std::map<LONG, std::vector<long long>> breakpointIds_;  ///< by engine line
     long long nextBreakpointId_ = 1;
     std::thread interpreterWatch_, inputWatch_;
     bool inputWatchEnds_ = false;
-    unsigned long drains_ = 0;          ///< marks written
+    unsigned long drains_ = 0;                       ///< marks written
     unsigned long drainedOut_ = 0, drainedErr_ = 0;  ///< marks come back
 };

@@ -87,7 +87,8 @@ void FrameDecoder::headerBlock(const std::string& block) {
     std::string text = lower(block);
     const std::string name = "content-length";
     size_t at = std::string::npos;
-    for (size_t from = 0; (from = text.find(name, from)) != std::string::npos; from += name.size()) {
+    for (size_t from = 0; (from = text.find(name, from)) != std::string::npos;
+         from += name.size()) {
         size_t colon = text.find_first_not_of(" \t", from + name.size());
         if (colon != std::string::npos && text[colon] == ':') {
             at = colon + 1;

@@ -10,7 +10,7 @@
 class FrameDecoder {
   public:
     struct Limits {
-        size_t header = 8192;     ///< a longer header block is dropped
+        size_t header = 8192;    ///< a longer header block is dropped
         size_t body = 64 << 20;  ///< a longer message is dropped, unread
     };
     /// onMessage gets each whole message body; onError a text for each header

@@ -45,7 +45,8 @@ void MacroInput::close() {
 bool MacroInput::waitsForInput(TID tid) {
     if (tid == 0) return false;
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%lu/syscall", static_cast<unsigned long>(tid));
+    std::snprintf(path, sizeof path, "/proc/self/task/%lu/syscall",
+                  static_cast<unsigned long>(tid));
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char text[256];

@@ -56,7 +56,8 @@ Incoming decodeMessage(std::string_view body) {
         return in;
     }
     auto command = j.find("command");
-    if (command == j.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+    if (command == j.end() || !command->is_string() ||
+        command->get_ref<const std::string&>().empty()) {
         in.error = "The request names no \"command\".";
         return in;
     }

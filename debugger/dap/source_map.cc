@@ -9,8 +9,8 @@
 namespace {
 
 bool isSymbolChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '!' || c == '?' || c == '@' || c == '#' || c == '$';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '!' || c == '?' || c == '@' || c == '#' || c == '$';
 }
 
 bool isBlank(char c) {
@@ -121,23 +121,25 @@ SourceMap::SourceMap(std::string_view text) {
         ++i;
     }
     if (clauses_.size() < size_t(line)) clauses_.resize(size_t(line), false);
+    nextClause_.assign(clauses_.size() + 1, 0);
+    for (size_t l = clauses_.size(); l-- > 0;)
+        nextClause_[l] = clauses_[l] ? LONG(l + 1) : nextClause_[l + 1];
 }
 
 LONG SourceMap::clauseLineFrom(LONG line) const {
-    for (LONG l = std::max<LONG>(line, 1); l <= lineCount(); ++l)
-        if (clauses_[size_t(l) - 1]) return l;
-    return 0;
+    if (line > lineCount()) return 0;
+    return nextClause_[size_t(std::max<LONG>(line, 1) - 1)];
 }
 
 bool SourceMap::isLabelLine(LONG line) const {
-    return std::any_of(labels_.begin(), labels_.end(), [&](const Label& l) { return l.line == line; });
+    auto it = std::lower_bound(labels_.begin(), labels_.end(), line,
+                               [](const Label& l, LONG n) { return l.line < n; });
+    return it != labels_.end() && it->line == line;
 }
 
 std::string SourceMap::routineOf(LONG line) const {
-    std::string name;
-    for (const Label& l : labels_) {
-        if (l.line > line) break;
-        name = l.name;
-    }
-    return name;
+    // The last label at or before line (of several on one line, the last).
+    auto it = std::upper_bound(labels_.begin(), labels_.end(), line,
+                               [](LONG n, const Label& l) { return n < l.line; });
+    return it == labels_.begin() ? std::string() : std::prev(it)->name;
 }

@@ -25,6 +25,7 @@ class SourceMap {
         LONG line;
         std::string name;
     };
-    std::vector<bool> clauses_;  ///< by line - 1
-    std::vector<Label> labels_;  ///< ascending by line
+    std::vector<bool> clauses_;     ///< by line - 1
+    std::vector<LONG> nextClause_;  ///< by line - 1: clauseLineFrom
+    std::vector<Label> labels_;     ///< ascending by line
 };

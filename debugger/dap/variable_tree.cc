@@ -43,21 +43,24 @@ VariableTree::VariableTree(std::vector<PoolVariable> variables) {
             stem.tails.push_back(&v);
     }
     levels_.emplace_back();
-    for (auto& [name, stem] : stems) {
+    for (auto& entry : stems) {
+        const std::string& name = entry.first;
+        Stem& stem = entry.second;
         std::sort(stem.tails.begin(), stem.tails.end(), [&](auto* a, auto* b) {
             return tailBefore(a->name.substr(name.size()), b->name.substr(name.size()));
         });
         std::vector<Entry> children;
         for (const PoolVariable* t : stem.tails)
             children.push_back({t->name.substr(name.size()), shown(*t), t->name, 0, 0});
-        std::string value = std::to_string(children.size()) +
-                            (children.size() == 1 ? " tail" : " tails");
+        std::string value =
+            std::to_string(children.size()) + (children.size() == 1 ? " tail" : " tails");
         if (stem.own) value += ", default " + shown(*stem.own);
         long long reference = children.empty() ? 0 : static_cast<long long>(levels_.size() + 1);
         top.push_back({name, value, name, reference, children.size()});
         if (!children.empty()) levels_.push_back(std::move(children));
     }
-    std::sort(top.begin(), top.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(top.begin(), top.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
     levels_[0] = std::move(top);
 }
 

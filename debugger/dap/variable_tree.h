@@ -13,10 +13,10 @@ class VariableTree {
     static constexpr long long kTop = 1;
 
     struct Entry {
-        std::string name;          ///< shown: the variable, or a tail beneath its stem
-        std::string value;         ///< cut values end in "..."
-        std::string fullName;      ///< what evaluates to it
-        long long reference = 0;   ///< a stem's children, else 0
+        std::string name;         ///< shown: the variable, or a tail beneath its stem
+        std::string value;        ///< cut values end in "..."
+        std::string fullName;     ///< what evaluates to it
+        long long reference = 0;  ///< a stem's children, else 0
         size_t children = 0;
     };
 

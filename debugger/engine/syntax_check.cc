@@ -37,6 +37,26 @@ std::string endingAtOnce(const std::string& text) {
     return out;
 }
 
+// The line of "Error 14 running "name", line 5: ...", or of a detail "... at
+// line 5]" when the first line names none.
+LONG reportedLine(const std::string& report) {
+    for (size_t at = 0; at < report.size();) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        TraceLine t = parseTraceLine(std::string_view(report).substr(at, end - at));
+        if (t.kind == TraceLine::Error) return t.line;
+        at = end + 1;
+    }
+    size_t at = report.find(" at line ");
+    if (at == std::string::npos) return 0;
+    LONG n = 0;
+    for (size_t i = at + 9; i < report.size() && report[i] >= '0' && report[i] <= '9'; ++i) {
+        if (n > 99999999) return 0;
+        n = n * 10 + (report[i] - '0');
+    }
+    return n;
+}
+
 }  // namespace
 
 std::optional<SyntaxError> checkSyntax(const std::string& path, const std::string& text) {
@@ -61,16 +81,7 @@ std::optional<SyntaxError> checkSyntax(const std::string& path, const std::strin
         SyntaxError e;
         if (status < 0) {
             e.message = found.empty() ? rexxErrorText(ULONG(-status)) : found;
-            for (size_t at = 0; at < found.size();) {
-                size_t end = found.find('\n', at);
-                if (end == std::string::npos) end = found.size();
-                TraceLine t = parseTraceLine(std::string_view(found).substr(at, end - at));
-                if (t.kind == TraceLine::Error) {
-                    e.line = t.line;
-                    break;
-                }
-                at = end + 1;
-            }
+            e.line = reportedLine(found);
         } else {
             e.message = "Tessaro Error " + std::to_string(status) + " occurred.";
         }

@@ -57,7 +57,8 @@ TEST(Framing, BadHeaderBlocksAreDroppedAndTheNextMessageStillComes) {
 // A length given short leaves the rest of the message in front of the next
 // header: dropped, and the stream is back in step.
 TEST(Framing, ALengthGivenShortLosesOnlyThatMessage) {
-    std::string stream = "Content-Length: 3\r\n\r\n{\"a\":1}" + encodeFrame("{}") + encodeFrame("[]");
+    std::string stream =
+        "Content-Length: 3\r\n\r\n{\"a\":1}" + encodeFrame("{}") + encodeFrame("[]");
     for (size_t piece : {size_t(1), size_t(4096)}) {
         Decoded d = decode(stream, piece);
         EXPECT_EQ(d.messages, (std::vector<std::string>{"{\"a", "{}", "[]"})) << piece;
@@ -70,8 +71,8 @@ TEST(Framing, OverLongHeadersAndMessagesAreSkippedUnkept) {
     std::string longHeader = "X-Filler: " + std::string(200, 'x') + "\r\n\r\n";
     std::string longBody = encodeFrame(std::string(1000, 'y'));
     for (size_t piece : {size_t(1), size_t(5), size_t(4096)}) {
-        Decoded d = decode(longHeader + encodeFrame("{}") + longBody + encodeFrame("[]"), piece,
-                           limits);
+        Decoded d =
+            decode(longHeader + encodeFrame("{}") + longBody + encodeFrame("[]"), piece, limits);
         EXPECT_EQ(d.messages, (std::vector<std::string>{"{}", "[]"})) << piece;
         EXPECT_EQ(d.errors.size(), 2u) << piece;
     }

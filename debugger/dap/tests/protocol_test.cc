@@ -40,7 +40,8 @@ TEST(Protocol, DecodesRequestsAndSaysWhatIsWrongWithOthers) {
             EXPECT_FALSE(in.error.empty()) << r.body;
         }
     }
-    Incoming in = decodeMessage(R"({"seq":4,"type":"request","command":"launch","arguments":{"program":"a"}})");
+    Incoming in = decodeMessage(
+        R"({"seq":4,"type":"request","command":"launch","arguments":{"program":"a"}})");
     EXPECT_EQ(in.request.seq, 4);
     EXPECT_EQ(in.request.command, "launch");
     EXPECT_EQ(stringArgument(in.request.arguments, "program"), "a");

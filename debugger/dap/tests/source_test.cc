@@ -10,25 +10,25 @@ namespace {
 
 TEST(SourceMap, BreakpointLinesMoveToTheNextLineWhereAClauseBegins) {
     const char* text =
-        "#!/usr/bin/regina\n"       // 1
-        "/* a comment\n"            // 2
-        "   over lines */\n"        // 3
-        "x = 1,\n"                  // 4
+        "#!/usr/bin/regina\n"        // 1
+        "/* a comment\n"             // 2
+        "   over lines */\n"         // 3
+        "x = 1,\n"                   // 4
         "  + 2   /* continued */\n"  // 5
-        "\n"                        // 6
-        "if x then\n"               // 7
-        "  say 'a;b' -- note\n"     // 8
-        "else\n"                    // 9
-        "  nop\n"                   // 10
-        "  ;\n"                     // 11
-        "y = 2 /* x\n"              // 12
-        " y */ ; z = 3\n"           // 13
-        "sub: procedure\n"          // 14
-        "  return \"it's\"\n";     // 15
+        "\n"                         // 6
+        "if x then\n"                // 7
+        "  say 'a;b' -- note\n"      // 8
+        "else\n"                     // 9
+        "  nop\n"                    // 10
+        "  ;\n"                      // 11
+        "y = 2 /* x\n"               // 12
+        " y */ ; z = 3\n"            // 13
+        "sub: procedure\n"           // 14
+        "  return \"it's\"\n";       // 15
     SourceMap map(text);
     struct Row {
         LONG asked, at;
-    } rows[] = {{1, 4}, {2, 4},  {4, 4},   {5, 7},   {6, 7},   {8, 8},   {9, 10},
+    } rows[] = {{1, 4},   {2, 4},   {4, 4},   {5, 7},   {6, 7},  {8, 8}, {9, 10},
                 {11, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 0}, {0, 4}};
     for (const Row& r : rows) EXPECT_EQ(map.clauseLineFrom(r.asked), r.at) << "line " << r.asked;
     EXPECT_TRUE(map.isLabelLine(14));
@@ -40,16 +40,16 @@ TEST(SourceMap, BreakpointLinesMoveToTheNextLineWhereAClauseBegins) {
 // The nesting below is what the trace showed for a macro of this text.
 TEST(CallStack, CallsAreLevelsThatEnterAnotherRoutineOrALabel) {
     SourceMap map(
-        "do i = 1 to 2\n"     // 1
-        "  call work i\n"     // 2
-        "end\n"               // 3
-        "exit\n"              // 4
-        "work: procedure\n"   // 5
-        "  do j = 1 to 1\n"   // 6
+        "do i = 1 to 2\n"                                // 1
+        "  call work i\n"                                // 2
+        "end\n"                                          // 3
+        "exit\n"                                         // 4
+        "work: procedure\n"                              // 5
+        "  do j = 1 to 1\n"                              // 6
         "    if arg(1) > 1 then call work arg(1) - 1\n"  // 7
-        "    x = j\n"         // 8
-        "  end\n"             // 9
-        "  return\n");        // 10
+        "    x = j\n"                                    // 8
+        "  end\n"                                        // 9
+        "  return\n");                                   // 10
     // main's DO (1), its body calling work (2), work's DO (6) and body (7), the
     // recursive call entering at the label (5), its DO (6) and body (8).
     std::vector<NestLevel> levels = {{1, 1}, {2, 2}, {5, 6}, {7, 7}, {5, 6}, {8, 8}};
