@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
     long iterations = argc > 1 ? std::atol(argv[1]) : 500000;
     long hits = argc > 2 ? std::atol(argv[2]) : 300;
     std::string path = "/tmp/bench_vell_dap_" + std::to_string(getpid()) + ".cmd";
-    std::string text = "/* bench */\ndo i = 1 to " + std::to_string(iterations) +
-                       "\n  x = i\nend\nsay x\nexit\n";
+    std::string text =
+        "/* bench */\ndo i = 1 to " + std::to_string(iterations) + "\n  x = i\nend\nsay x\nexit\n";
     std::ofstream(path) << text;
     HAB hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);

@@ -22,7 +22,10 @@ constexpr long long kThreadId = 1;
 constexpr size_t kMaxVariables = 100000;
 constexpr size_t kListedValueLimit = 4096;        // in the variables view
 constexpr size_t kEvaluatedValueLimit = 1 << 20;  // an evaluated one
-// Behind the captured output, to know when all before it has been sent.
+// The adapter's own lines in the captured output: a trace line, and the mark
+// written behind the output to know when all before it has been sent.
+constexpr char kMark[] = "\x01\x02vell ";
+constexpr char kTraceMark[] = "\x01\x02vell trace ";
 constexpr char kDrainMark[] = "\x01\x02vell drained ";
 
 size_t writeAll(int fd, const std::string& text) {
@@ -684,22 +687,34 @@ void Adapter::ended(LONG) {
     if (clause) reply(*clause, {{"result", ""}, {"variablesReference", 0}});
 }
 
-// SAY goes the way of the macro's programs' standard output, so that the two
-// keep their order; that stream's lines become output events.
+// SAY and trace lines go the way of the macro's programs' standard output, so
+// that all keep their order; that stream's lines become output events. A trace
+// line goes marked, to be told apart.
 void Adapter::output(ULONG stream, std::string text) {
-    if (stream == STREAM_SAY && (captured_ & STREAM_STDOUT)) {
-        text += '\n';
-        size_t done = writeAll(STDOUT_FILENO, text);
-        if (done == text.size()) return;
-        text.erase(0, done);
-        text.pop_back();
+    if ((stream == STREAM_SAY || stream == STREAM_TRACE) && (captured_ & STREAM_STDOUT)) {
+        std::string line = (stream == STREAM_TRACE ? kTraceMark : "") + text + "\n";
+        if (writeAll(STDOUT_FILENO, line) == line.size()) return;
     }
-    bool partial = takeDrainMark(stream, text);
-    if (partial && text.empty()) return;
+    if (stream == STREAM_STDOUT || stream == STREAM_STDERR) {
+        // A mark of the adapter's own ends a line: a partial line of a
+        // program may stand in front of it.
+        size_t at = text.find(kMark);
+        if (at != std::string::npos) {
+            std::string mark = text.substr(at);
+            text.resize(at);
+            const char* category = stream == STREAM_STDERR ? "stderr" : "stdout";
+            if (!text.empty()) send(outputEvent(category, text));
+            if (mark.rfind(kTraceMark, 0) == 0)
+                send(outputEvent("console", mark.substr(std::strlen(kTraceMark)) + "\n"));
+            else if (mark.rfind(kDrainMark, 0) == 0)
+                drained(stream, mark.substr(std::strlen(kDrainMark)));
+            return;
+        }
+    }
     const char* category = stream == STREAM_STDERR  ? "stderr"
                            : stream == STREAM_TRACE ? "console"
                                                     : "stdout";
-    send(outputEvent(category, partial ? text : text + "\n"));
+    send(outputEvent(category, text + "\n"));
 }
 
 // A mark written behind the output comes back once all before it has been read
@@ -722,19 +737,13 @@ void Adapter::drainOutput() {
     });
 }
 
-bool Adapter::takeDrainMark(ULONG stream, std::string& text) {
-    if (stream != STREAM_STDOUT && stream != STREAM_STDERR) return false;
-    size_t at = text.rfind(kDrainMark);
-    if (at == std::string::npos) return false;
-    std::string number = text.substr(at + std::strlen(kDrainMark));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        (stream == STREAM_STDOUT ? drainedOut_ : drainedErr_) = std::stoul(number);
-        changed_.notify_all();
-    }
-    text.resize(at);
-    return true;
+void Adapter::drained(ULONG stream, const std::string& number) {
+    if (number.empty() || number.size() > 18 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    std::lock_guard<std::mutex> g(lock_);
+    (stream == STREAM_STDOUT ? drainedOut_ : drainedErr_) = std::stoul(number);
+    changed_.notify_all();
 }
 
 // A REXX error comes right after the line it happened on is shown.

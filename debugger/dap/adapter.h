@@ -85,9 +85,8 @@ class Adapter : public SessionEvents {
     /// Waits until what the macro and its programs wrote to standard output and
     /// error so far has been sent.
     void drainOutput();
-    /// Whether text (a captured line) is a drain's mark; one that ends a partial
-    /// line leaves the line's text in text.
-    bool takeDrainMark(ULONG stream, std::string& text);
+    /// A drain's mark numbered number came back on stream.
+    void drained(ULONG stream, const std::string& number);
     void watchInterpreter();
     void watchInput();
     bool isPaused();

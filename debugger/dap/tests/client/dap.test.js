@@ -159,6 +159,33 @@ test('stops on entry, at breakpoints moved to clause lines, steps and shows vari
   }
 });
 
+test('trace lines, say and the output of programs come in their order', async () => {
+  const program = macro('order.cmd', [
+    "say 'one'",
+    "'echo two'",
+    "'echo err 1>&2'",
+    "say 'four'",
+    "'printf five'",  // no line end: sent at the end as it stands
+  ]);
+  const dc = await client();
+  const seen = outputs(dc);
+  try {
+    const terminated = dc.waitForEvent('terminated');
+    await Promise.all([dc.configurationSequence(), dc.launch({ program, trace: true })]);
+    await terminated;
+    assert.deepEqual(seen.filter((s) => !/Interactive trace/.test(s) && !/^stderr/.test(s)), [
+      "console:      1 *-* say 'one'", 'stdout: one',
+      "console:      2 *-* 'echo two'", 'stdout: two',
+      "console:      3 *-* 'echo err 1>&2'",
+      "console:      4 *-* say 'four'", 'stdout: four',
+      "console:      5 *-* 'printf five'", 'stdout: five',
+    ]);
+    assert.ok(seen.includes('stderr: err'));
+  } finally {
+    await dc.stop();
+  }
+});
+
 test('pull and linein are answered from the console; pause stops a runaway loop', async () => {
   const program = macro('io.cmd', [
     "say 'name?'",
