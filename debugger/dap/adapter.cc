@@ -176,6 +176,7 @@ void Adapter::initialize(const Request& r) {
         if (phase_ != Phase::New) return fail(r, "The adapter is already initialised.");
         phase_ = Phase::Initialized;
         linesStartAt1_ = boolArgument(r.arguments, "linesStartAt1", true);
+        columnsStartAt1_ = boolArgument(r.arguments, "columnsStartAt1", true);
         clientTakesInvalidated_ = boolArgument(r.arguments, "supportsInvalidatedEvent", false);
     }
     reply(r, {{"supportsConfigurationDoneRequest", true},
@@ -359,7 +360,7 @@ void Adapter::stackTrace(const Request& r) {
         Json frame = {{"id", static_cast<long long>(i + 1)},
                       {"name", f.routine.empty() ? baseName(session_.macroPath) : f.routine},
                       {"line", f.line > 0 ? toClient(f.line) : 0},
-                      {"column", linesStartAt1_ ? 1 : 0}};
+                      {"column", columnsStartAt1_ ? 1 : 0}};
         if (f.line > 0) frame["source"] = sourceOfMacro();
         out.push_back(std::move(frame));
     }
@@ -456,6 +457,8 @@ void Adapter::evaluate(const Request& r) {
             return fail(r, "'" + text + "' is not a valid variable name.");
         if (f.status == FetchedVariable::Unavailable)
             return fail(r, "The macro's variables cannot be read here.");
+        if (f.status == FetchedVariable::NotSet && context == "hover")
+            return fail(r, "'" + text + "' is not set.");  // a word of the text, not a variable
         Json body = {{"result", f.cut ? f.value + "..." : f.value}, {"variablesReference", 0}};
         if (f.status == FetchedVariable::NotSet) body["type"] = "not set";
         return reply(r, body);

@@ -111,6 +111,7 @@ class Adapter : public SessionEvents {
     bool noDebug_ = false;
     bool firstStop_ = true;
     bool linesStartAt1_ = true;
+    bool columnsStartAt1_ = true;
     bool clientTakesInvalidated_ = false;
     bool disconnected_ = false;
     bool interpreterEnded_ = false;
