@@ -22,7 +22,7 @@ constexpr uint32_t kMagic = 0x31525154;  // "TQR1"
 constexpr size_t kMagicAt = 0, kCapAt = 4;
 constexpr size_t kTailAt = 64, kFdSentAt = 72;
 constexpr size_t kHeadAt = 128, kFdTakenAt = 136;
-constexpr size_t kArmedAt = 192, kWaitingAt = 196;
+constexpr size_t kArmedAt = 192, kWaitingAt = 196, kClosedAt = 200;
 constexpr size_t kRecordsAt = 256;
 
 size_t Align8(size_t n) {
@@ -157,28 +157,35 @@ bool Ring::Put(uint32_t kind, const void* body, size_t n) {
 
 // ---- reader ----
 
+std::optional<Ring::Record> Ring::RecordAt(uint64_t pos, uint64_t tail) const {
+    uint64_t avail = tail - pos;
+    if (avail > cap_ || avail % 8 != 0) return std::nullopt;
+    const unsigned char* records = base_ + kRecordsAt;
+    Record r{pos % cap_, 0, 0, 0};
+    r.size = GetLe32(records + r.off);
+    r.kind = GetLe32(records + r.off + 4);
+    r.span = Align8(r.size);
+    if (r.size < kRecordHeader || r.off + r.span > cap_ || r.span > avail) return std::nullopt;
+    return r;
+}
+
 const std::vector<unsigned char>* Ring::Front() {
     if (haveFront_) return &front_;
     if (broken_) return nullptr;
     uint64_t tail = LoadTail();
-    const unsigned char* records = base_ + kRecordsAt;
     while (head_ != tail) {
-        uint64_t avail = tail - head_;
-        if (avail > cap_ || avail % 8 != 0) break;
-        size_t off = head_ % cap_;
-        uint32_t size = GetLe32(records + off);
-        uint32_t kind = GetLe32(records + off + 4);
-        size_t span = Align8(size);
-        if (size < kRecordHeader || off + span > cap_ || span > avail) break;
-        if (kind == kPad) {
-            if (off + size != cap_) break;
-            head_ += size;
+        std::optional<Record> r = RecordAt(head_, tail);
+        if (!r) break;
+        if (r->kind == kPad) {
+            if (r->off + r->size != cap_) break;
+            head_ += r->size;
             continue;
         }
-        if (kind != kElement && kind != kElementWithFds) break;
-        front_.assign(records + off, records + off + size);
+        if (r->kind != kElement && r->kind != kElementWithFds) break;
+        const unsigned char* at = base_ + kRecordsAt + r->off;
+        front_.assign(at, at + r->size);
         frontPos_ = head_;
-        frontEnd_ = head_ + span;
+        frontEnd_ = head_ + r->span;
         haveFront_ = true;
         return &front_;
     }
@@ -203,6 +210,14 @@ bool Ring::Pop() {
     return U32(kWaitingAt).exchange(0) != 0;
 }
 
+void Ring::MarkClosed() {
+    U32(kClosedAt).store(1, std::memory_order_release);
+}
+
+bool Ring::Closed() const {
+    return U32(kClosedAt).load(std::memory_order_acquire) != 0;
+}
+
 bool Ring::Arm() {
     U32(kArmedAt).store(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -211,18 +226,12 @@ bool Ring::Arm() {
 
 size_t Ring::Count() const {
     uint64_t tail = LoadTail();
-    const unsigned char* records = base_ + kRecordsAt;
     size_t count = 0;
     for (uint64_t pos = head_; pos != tail;) {
-        uint64_t avail = tail - pos;
-        if (avail > cap_ || avail % 8 != 0) break;
-        size_t off = pos % cap_;
-        uint32_t size = GetLe32(records + off);
-        uint32_t kind = GetLe32(records + off + 4);
-        size_t span = Align8(size);
-        if (size < kRecordHeader || off + span > cap_ || span > avail) break;
-        if (kind != kPad) ++count;
-        pos += span;
+        std::optional<Record> r = RecordAt(pos, tail);
+        if (!r) break;
+        if (r->kind != kPad) ++count;
+        pos += r->span;
     }
     return count;
 }

@@ -76,6 +76,8 @@ constexpr size_t kMaxFds = 256;
 // Descriptor packets a connection may have received ahead of their records.
 constexpr size_t kMaxEarlyFdPackets = 2 * Ring::kMaxFdsInFlight;
 constexpr int64_t kClockSlack = 1000000000;
+// How often a writer looks whether the owner of its queue has gone (ns).
+constexpr int64_t kOwnerLookEvery = 1000000;
 
 enum : uint32_t { kNoData = 0, kBytes = 1, kToken = 2 };
 
@@ -448,6 +450,8 @@ class Queue : public Watch, public std::enable_shared_from_this<Queue> {
             if (closed) return;
             closed = true;
             old.swap(conns);
+            for (auto& c : old)
+                if (c->ring) c->ring->MarkClosed();
             for (auto& c : dead) old.push_back(std::move(c));
             dead.clear();
             items.clear();
@@ -484,6 +488,19 @@ struct Writer {
             std::erase_if(described, [](const auto& d) { return d.expired(); });
         if (described.size() >= 256) described.clear();
         described.push_back(std::move(object));
+    }
+
+    int64_t lastLook = 0;  // when OwnerThere last looked at the socket
+
+    // False once the owner has closed the queue (seen in the ring at once) or
+    // gone (a hang-up of the socket, looked for at most once a millisecond:
+    // a look per element would cost each a system call).
+    bool OwnerThere() {
+        if (ring && ring->Closed()) return false;
+        int64_t now = Now();
+        if (now - lastLook < kOwnerLookEvery) return true;
+        lastLook = now;
+        return OwnerAlive();
     }
 
     // Takes the owner's signals; false once the owner has closed or gone.
@@ -561,6 +578,31 @@ APIRET OwnerQueue(HQUEUE hq, std::shared_ptr<Queue>* q) {
     if (!h->owner) return ERROR_QUE_PROC_NOT_OWNED;
     *q = h->local;
     return NO_ERROR;
+}
+
+// The wait of a read and a peek, under the queue's lock: takes in what has
+// arrived and asks serve() for its element. serve() answers ERROR_QUE_EMPTY
+// when the queue holds none yet; then a DCWW_WAIT call sleeps until an arrival,
+// and a DCWW_NOWAIT call registers hev to be signalled on arrivals and answers
+// ERROR_QUE_EMPTY. Any other answer of serve() is the call's.
+template <typename Serve>
+APIRET AwaitElement(Queue& q, std::unique_lock<std::mutex>& lock, BOOL32 wait, HEV hev,
+                    Serve serve) {
+    for (;;) {
+        if (q.closed) return ERROR_QUE_INVALID_HANDLE;
+        q.Drain();
+        if (APIRET rc = serve(); rc != ERROR_QUE_EMPTY) return rc;
+        if (!q.ArmAll()) continue;  // a writer published meanwhile
+        if (wait == DCWW_NOWAIT) {
+            if (hev != 0 && std::find(q.notify.begin(), q.notify.end(), hev) == q.notify.end()) {
+                q.notify.push_back(hev);
+            }
+            return ERROR_QUE_EMPTY;
+        }
+        ++q.waiting;
+        q.cv.wait(lock);
+        --q.waiting;
+    }
 }
 
 // Connects to the owner of name in another process and hands it a ring.
@@ -722,7 +764,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     if (mode == kBytes) p.append(static_cast<const char*>(data), copy);
 
     bool withFds = !fds.empty();
-    if (w.gone || !w.OwnerAlive() || !w.AwaitRoom(p.size(), withFds)) {
+    if (w.gone || !w.OwnerThere() || !w.AwaitRoom(p.size(), withFds)) {
         w.gone = true;
         return ERROR_QUE_INVALID_HANDLE;  // the owner has closed the queue or gone
     }
@@ -757,33 +799,20 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     if (request == nullptr || cbData == nullptr || data == nullptr) return ERROR_INVALID_PARAMETER;
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
-    for (;;) {
-        if (q->closed) return ERROR_QUE_INVALID_HANDLE;
-        q->Drain();
+    return AwaitElement(*q, lock, wait, hev, [&] {
         auto it = q->items.begin();
         if (element != 0) {
             it = std::find_if(q->items.begin(), q->items.end(),
                               [&](const Element& e) { return e.id == element; });
             if (it == q->items.end()) return ERROR_QUE_ELEMENT_NOT_EXIST;
         }
-        if (it != q->items.end()) {
-            q->Report(*it, request, cbData, data, priority);
-            q->Account(*it, false);
-            if (it->mode == kBytes) q->lastRead = std::move(it->bytes);  // keeps *data valid
-            q->items.erase(it);
-            return NO_ERROR;
-        }
-        if (!q->ArmAll()) continue;  // a writer published meanwhile
-        if (wait == DCWW_NOWAIT) {
-            if (hev != 0 && std::find(q->notify.begin(), q->notify.end(), hev) == q->notify.end()) {
-                q->notify.push_back(hev);
-            }
-            return ERROR_QUE_EMPTY;
-        }
-        ++q->waiting;
-        q->cv.wait(lock);
-        --q->waiting;
-    }
+        if (it == q->items.end()) return ERROR_QUE_EMPTY;
+        q->Report(*it, request, cbData, data, priority);
+        q->Account(*it, false);
+        if (it->mode == kBytes) q->lastRead = std::move(it->bytes);  // keeps *data valid
+        q->items.erase(it);
+        return NO_ERROR;
+    });
 }
 
 APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data, PULONG element,
@@ -795,9 +824,7 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     }
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
-    for (;;) {
-        if (q->closed) return ERROR_QUE_INVALID_HANDLE;
-        q->Drain();
+    return AwaitElement(*q, lock, wait, hev, [&] {
         auto it = q->items.begin();
         if (*element != 0) {  // the element after the one named
             it = std::find_if(q->items.begin(), q->items.end(),
@@ -805,22 +832,11 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             if (it == q->items.end()) return ERROR_QUE_ELEMENT_NOT_EXIST;
             ++it;
         }
-        if (it != q->items.end()) {
-            q->Report(*it, request, cbData, data, priority);
-            *element = static_cast<ULONG>(it->id);
-            return NO_ERROR;
-        }
-        if (!q->ArmAll()) continue;
-        if (wait == DCWW_NOWAIT) {
-            if (hev != 0 && std::find(q->notify.begin(), q->notify.end(), hev) == q->notify.end()) {
-                q->notify.push_back(hev);
-            }
-            return ERROR_QUE_EMPTY;
-        }
-        ++q->waiting;
-        q->cv.wait(lock);
-        --q->waiting;
-    }
+        if (it == q->items.end()) return ERROR_QUE_EMPTY;
+        q->Report(*it, request, cbData, data, priority);
+        *element = static_cast<ULONG>(it->id);
+        return NO_ERROR;
+    });
 }
 
 APIRET DosQueryQueue(HQUEUE hq, PULONG count) {

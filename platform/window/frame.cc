@@ -180,8 +180,11 @@ void FrameWidget::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+// A window manager decorates a frame after it is shown: the program's outer
+// rect is kept (settlePlacement) before the frame hears of the change.
 void FrameWidget::resizeEvent(QResizeEvent* e) {
     HWND h = handleOfWidget(this);
+    settlePlacement(h);
     Window* w = lookup(h);
     if (w != nullptr && w->programSizing == 0 && (w->frameFlags & FCF_SIZEBORDER) &&
         e->oldSize().isValid() && windowState() == Qt::WindowNoState) {
@@ -199,6 +202,7 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
 }
 
 void FrameWidget::moveEvent(QMoveEvent*) {
+    settlePlacement(handleOfWidget(this));
     toFrame(this, WM_MOVE, nullptr, nullptr);
 }
 

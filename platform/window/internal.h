@@ -96,6 +96,12 @@ struct Window {
     HACCEL accel = 0;
     HWND helpInstance = 0;
     int programSizing = 0;  // the layer or the program changes the frame's size or state now
+    // A top-level's outer rect as the program last set it (Qt coordinates)
+    // and the decoration it was reckoned with; set again once when the window
+    // manager's decoration turns out otherwise (settlePlacement).
+    QRect placedRect;
+    QSize placedDeco;
+    bool placed = false;
     // Dialog state.
     ULONG dlgId = 0;
     HMODULE_W dlgModule = 0;  // the module the template came from (its SS_BITMAP, SS_ICON)
@@ -250,6 +256,14 @@ void keepChildrenAtBottom(QWidget* parent, int oldHeight, int newHeight);
 /// Screen position (platform) of a point in a window.
 POINTL toScreen(HWND hwnd, POINTL p);
 POINTL fromScreen(HWND hwnd, POINTL p);
+/// The pel row of an area `rows` high counted from the other edge: platform
+/// rows count from the bottom, Qt's from the top (its own inverse).
+int flipRow(int rows, int row);
+/// A pel of a widget (or of the screen) in Qt coordinates from platform ones, and back.
+QPoint toQtPel(const QWidget* widget, LONG x, LONG y);
+POINTL toPlatformPel(const QWidget* widget, QPoint p);
+QPoint toQtScreen(POINTL p);
+POINTL toPlatformScreen(QPoint p);
 
 // --- Windows ---------------------------------------------------------------------------------
 struct ClassInfo {
@@ -328,6 +342,9 @@ int menuItemAttr(HWND hwndMenu, USHORT id);
 /// (pqmsg rewritten: WM_COMMAND, WM_SYSCOMMAND or WM_HELP to hwndFrame, or
 /// WM_NULL for a command whose menu item is disabled); false when no entry matches.
 bool translateAccel(HWND hwndFrame, HACCEL haccel, QMSG* pqmsg);
+/// A top-level frame moved or sized: when its decoration differs from the
+/// one its placement was reckoned with, its outer rect is set again (once).
+void settlePlacement(HWND hwnd);
 /// Installs the event filter that translates accelerators and F1.
 void installKeyFilter();
 

@@ -4,9 +4,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
+
+// QtGui's entry for test tools: offers a key to the shortcut map as the window
+// system does; true when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
 
 namespace winimpl {
 namespace {
@@ -94,6 +104,8 @@ BOOL deliverKey(HWND hwnd, int key, quint32 hostKey, QString text, Qt::KeyboardM
         target = f;
     else if (QWidget* wf = target->window()->focusWidget())
         target = wf;
+    // Offered to the shortcuts first (a menu bar's mnemonics), as a key from the keyboard is.
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, text, repeat, 1)) return TRUE;
     QKeyEvent press(QEvent::KeyPress, key, mods, hostKey, 0, 0, text, repeat);
     QApplication::sendEvent(target, &press);
     if (repeat) return TRUE;
@@ -172,7 +184,7 @@ BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* q = w->widget;
-    QPointF local(x, q->height() - 1 - y);
+    QPointF local(toQtPel(q, x, y));
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (msg) {
@@ -236,6 +248,24 @@ void WinTestProcessEvents() {
     }
 }
 
+BOOL WinTestPumpUntil(HAB hab, const std::function<bool()>& done, ULONG timeoutMs, BOOL* quit) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return FALSE;
+        WinTestProcessEvents();
+        QMSG q;
+        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) {
+                if (quit != nullptr) *quit = TRUE;
+                return done() ? TRUE : FALSE;
+            }
+            WinDispatchMsg(hab, &q);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return TRUE;
+}
+
 BOOL WinTestRenderToFile(HWND hwnd, PCSZ path) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinTestRenderToFile(hwnd, path); });
     Window* w = lookup(hwnd);
@@ -248,7 +278,26 @@ LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return -1;
     QImage image = w->widget->grab().toImage();
-    int qy = image.height() - 1 - y;
+    int qy = flipRow(image.height(), y);
     if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
     return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
+}
+
+ULONG WinTestQueryShownPels(HWND hwnd, LONG* pels, ULONG count) {
+    if (awayFromGui())
+        return onGui<ULONG>(0, [&] { return WinTestQueryShownPels(hwnd, pels, count); });
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || pels == nullptr || !w->widget->isVisible()) return 0;
+    QWidget* q = w->widget;
+    QWidget* top = q->window();
+    QScreen* screen = top->screen();
+    if (screen == nullptr) return 0;
+    QPoint at = q->mapTo(top, QPoint(0, 0));
+    QImage image =
+        screen->grabWindow(top->winId(), at.x(), at.y(), q->width(), q->height()).toImage();
+    ULONG n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() && n < count; ++x)
+            pels[n++] = static_cast<LONG>(image.pixel(x, y) & 0xFFFFFF);
+    return n;
 }

@@ -3,6 +3,7 @@
 // and every test checks that nothing is left behind: no file in the runtime
 // directory or /dev/shm, no socket of the namespace.
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,60 +28,33 @@
 #include "platform/kernel/named_objects.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/semaphores.h"
+#include "platform/kernel/tests/helper_child.h"
 #include "platform/kernel/threads.h"
 
 extern char** environ;
 
 namespace {
 
-// A child process running the helper, its standard output read line by line.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> args) {
-        args.insert(args.begin(), std::string(TESSARO_BIN_DIR) + "/kernel_ipc_helper");
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        out_ = fdopen(fds[0], "r");
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            Wait();
-        }
-        if (out_ != nullptr) fclose(out_);
-    }
-    std::string Line() {
-        char buf[65536];
-        if (fgets(buf, sizeof buf, out_) == nullptr) return "(eof)";
-        std::string s = buf;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void KillHard() {
-        kill(pid_, SIGKILL);
-        Wait();
-    }
-    pid_t pid() const { return pid_; }
+using Clock = std::chrono::steady_clock;
+// How long a test waits for a child or a condition before it fails: far more
+// than any of them takes, far less than CTest's time-out.
+constexpr auto kPatience = std::chrono::seconds(20);
 
-  private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+// Polls done() every millisecond until it holds; false after kPatience.
+template <typename F>
+bool WaitUntil(F done) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+// A child process running the helper, its standard output read line by line.
+struct Child : HelperChild {
+    explicit Child(std::vector<std::string> args)
+        : HelperChild("kernel_ipc_helper", std::move(args)) {}
 };
 
 std::set<std::string> DirEntries(const std::string& path) {
@@ -241,10 +216,10 @@ TEST_F(NamedObjects, BurstWaitsForAPausedReaderAndArrivesWhole) {
             tags[writers.back()->pid()] = tag;
         }
         ULONG count = 0;
-        while (count < r.heldWhilePaused) {
-            ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
-            usleep(1000);
-        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return DosQueryQueue(q, &count) != NO_ERROR || count >= r.heldWhilePaused;
+        })) << "the queue holds "
+            << count << " elements, not " << r.heldWhilePaused;
         size_t fdsMost = OpenDescriptors(), rssMost = ResidentKiB();
         std::map<std::string, int> next;
         const int total = 4 * r.perWriter;
@@ -347,7 +322,9 @@ TEST_F(NamedObjects, WritesFailOnceTheOwnerHasClosedOrGone) {
                       },
                       0, 0, 65536),
                   NO_ERROR);
-        while (written < 4) usleep(1000);  // the ring holds about four: the next ones wait
+        // The ring holds about four: the next ones wait.
+        ASSERT_TRUE(WaitUntil([] { return written >= 4 || failed != NO_ERROR; }))
+            << written << " elements written";
         owner.KillHard();
         ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
         EXPECT_EQ(failed.load(), ERROR_QUE_INVALID_HANDLE);

@@ -2,7 +2,9 @@
 // messages across threads, dialogs, message boxes, timers, coordinates,
 // clipboard, help and drawing.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -119,7 +121,8 @@ struct TestFrame {
                              {AF_VIRTUALKEY | AF_SHIFT, VK_INSERT, 5124},
                              {AF_CHAR | AF_ALT, 'W', 5125},
                              {AF_VIRTUALKEY, VK_ESC, 5126},
-                             {AF_VIRTUALKEY, VK_F8, 4353}});
+                             {AF_VIRTUALKEY, VK_F8, 4353},
+                             {AF_CHAR | AF_ALT, 's', 5127}});
         ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                     FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0,
@@ -155,10 +158,14 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
         USHORT fs;
         ULONG command;
     } rows[] = {
-        {VK_F9, 0, 0, 5121},    {0, 'a', KC_CTRL, 5122},
-        {VK_F6, 0, 0, 5123},    {VK_INSERT, 0, KC_SHIFT, 5124},
-        {0, 'w', KC_ALT, 5125}, {VK_ESC, 0, 0, 5126},
+        {VK_F9, 0, 0, 5121},
+        {0, 'a', KC_CTRL, 5122},
+        {VK_F6, 0, 0, 5123},
+        {VK_INSERT, 0, KC_SHIFT, 5124},
+        {0, 'w', KC_ALT, 5125},
+        {VK_ESC, 0, 0, 5126},
         {VK_F8, 0, 0, 4353},
+        {0, 's', KC_ALT, 5127},  // the accelerator, not the menu bar's "~Step!"
     };
     for (const Row& r : rows) {
         gSeen.clear();
@@ -751,10 +758,12 @@ TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     WinSetWindowPos(f.frame, 0, 10, 10, 360, 160, SWP_SIZE | SWP_MOVE);
     WinInvalidateRect(f.client, nullptr, FALSE);
     WinTestProcessEvents();
-    const char* png = "/tmp/tessaro_window_test.png";
-    ASSERT_TRUE(WinTestRenderToFile(f.frame, png));
-    std::ifstream in(png, std::ios::binary);
-    EXPECT_TRUE(in.good());
+    std::string folder = std::filesystem::temp_directory_path() / "tessaro-window-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string png = folder + "/frame.png";
+    ASSERT_TRUE(WinTestRenderToFile(f.frame, png.c_str()));
+    EXPECT_TRUE(std::ifstream(png, std::ios::binary).good());
+    std::filesystem::remove_all(folder);
     // The strip is red at its edge, the text darkens some pels of its centre.
     EXPECT_EQ(WinTestQueryPel(f.client, 2, 2), 0xFF0000);
     RECTL r;
