@@ -38,8 +38,11 @@ function macro(name, lines) {
   return file;
 }
 
-async function client() {
-  const dc = new DebugClient(vell, '--dap', 'vell', { env });
+// The adapter as an editor starts it: vell --dap, or the launcher of the
+// VS Code extension's folder (which runs the program VELL names).
+async function client(launcher) {
+  const dc = launcher ? new DebugClient(launcher, '', 'vell', { env })
+                      : new DebugClient(vell, '--dap', 'vell', { env });
   dc.defaultTimeout = 10000;
   await dc.start();
   return dc;
@@ -122,6 +125,7 @@ test('stops on entry, at breakpoints moved to clause lines, steps and shows vari
       await dc.launchRequest({ program, stopOnEntry: true });
       await configured;
     }, 'entry', 2);
+    assert.deepEqual((await dc.threadsRequest()).body.threads.map((t) => t.id), [1]);
     await stopsAfter(dc, () => dc.nextRequest({ threadId: 1 }), 'step', 3);
     await stopsAfter(dc, () => dc.nextRequest({ threadId: 1 }), 'step', 4);
     // A stop comes after the first clause of its line has run.
@@ -159,6 +163,20 @@ test('stops on entry, at breakpoints moved to clause lines, steps and shows vari
   }
 });
 
+// The VS Code extension's manifest: the debugger type for .cmd and .rexx files, started by its launcher.
+function extensionLauncher() {
+  const folder = path.join(__dirname, '..', '..', 'vscode');
+  const manifest = JSON.parse(fs.readFileSync(path.join(folder, 'package.json'), 'utf8'));
+  const [debuggerType] = manifest.contributes.debuggers;
+  assert.equal(debuggerType.type, 'vell');
+  const rexx = manifest.contributes.languages.find((l) => debuggerType.languages.includes(l.id));
+  for (const extension of ['.cmd', '.rexx']) assert.ok(rexx.extensions.includes(extension), extension);
+  assert.deepEqual(debuggerType.configurationAttributes.launch.required, ['program']);
+  const launcher = path.join(folder, debuggerType.program);
+  fs.accessSync(launcher, fs.constants.X_OK);
+  return launcher;
+}
+
 test('trace lines, say and the output of programs come in their order', async () => {
   const program = macro('order.cmd', [
     "say 'one'",
@@ -167,7 +185,7 @@ test('trace lines, say and the output of programs come in their order', async ()
     "say 'four'",
     "'printf five'",  // no line end: sent at the end as it stands
   ]);
-  const dc = await client();
+  const dc = await client(extensionLauncher());
   const seen = outputs(dc);
   try {
     const terminated = dc.waitForEvent('terminated');
