@@ -95,6 +95,10 @@ Adapter::Adapter(DebugSession& session, Transport& client, MacroInput& input, UL
     : session_(session), client_(client), input_(input), captured_(captured) {}
 
 Adapter::~Adapter() {
+    joinWatches();
+}
+
+void Adapter::joinWatches() {
     {
         std::lock_guard<std::mutex> g(lock_);
         inputWatchEnds_ = true;
@@ -579,6 +583,12 @@ bool Adapter::waitEnded(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> g(lock_);
     if (phase_ < Phase::Started) return true;
     return changed_.wait_for(g, limit, [this] { return interpreterEnded_; });
+}
+
+bool Adapter::finish(std::chrono::milliseconds limit) {
+    if (!waitEnded(limit)) return false;  // its watch still waits for it
+    joinWatches();
+    return true;
 }
 
 // The end of the interpreter: the macro's result, then the end of the session.

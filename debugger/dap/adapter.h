@@ -40,6 +40,9 @@ class Adapter : public SessionEvents {
     bool disconnected();
     /// Waits at most limit for the interpreter to end; whether it has.
     bool waitEnded(std::chrono::milliseconds limit);
+    /// At the end of the process: waits at most limit for the interpreter to
+    /// end and then for the adapter's own threads; whether the interpreter ended.
+    bool finish(std::chrono::milliseconds limit);
 
     void paused(LONG line) override;
     void running(LONG line) override;
@@ -88,6 +91,7 @@ class Adapter : public SessionEvents {
     /// A drain's mark numbered number came back on stream.
     void drained(ULONG stream, const std::string& number);
     void watchInterpreter();
+    void joinWatches();
     void watchInput();
     bool isPaused();
     /// The variables of this stop, fetched at the first need.

@@ -74,7 +74,7 @@ void runDebugAdapter() {
         decoder.feed(buffer, size_t(n));
     }
     adapter->end();
-    adapter->waitEnded(2s);
+    adapter->finish(2s);
     std::fflush(nullptr);
     _exit(signalTaken ? 128 + signalTaken : 0);
 }
