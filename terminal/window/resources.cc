@@ -4,6 +4,7 @@
 
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/transfers.h"
 
 namespace twy {
 namespace {
@@ -189,6 +190,7 @@ void DefineResources() {
                             button(DID_CANCEL, "Cancel")}});
 
     DefineColourDialog();
+    DefineTransferDialogs();
     WinDefineDialog(
         0, IDD_SCRIPT,
         DLGDEF{"Autokey Processing",

@@ -158,6 +158,7 @@ bool create(Terminal& t, HWND hwnd) {
         VioWrtNCell(cell, 1920, 0, 0, t.hvps);
         PostRetry(t.client, UM_SETUPDATE, MPFROMSHORT(1), nullptr);
     };
+    InstallTransfers(t, setup);
     if (!t.session->startThreads(std::move(setup))) return false;
     ProfileRecord current = ProfileRecord::Default();
     current.setName(t.args.profile);
@@ -245,11 +246,15 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
                 WinSendMsg(help, msg, nullptr, nullptr);
             }
             break;
+        case IDM_SEND:
+        case IDM_RECEIVE:
+            StartMenuTransfer(t, id == IDM_SEND ? 'S' : 'R');
+            break;
         case IDM_QUIT:
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             break;
         default:
-            break;  // transfers, printing, capture, mark and paste come with their own code
+            break;  // printing, capture, mark and paste come with their own code
     }
     return nullptr;
 }
@@ -316,7 +321,8 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             fitFrame(*t);
             return nullptr;
         case UM_CLOSESTATUS:
-            return nullptr;  // the menu's transfers own their status queue
+            CloseStatusQueue(*t);
+            return nullptr;
         case HM_QUERY_KEYS_HELP:
             return MRFROMSHORT(2002);
         case HM_ERROR: {
@@ -378,8 +384,9 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
 }
 
 HWND CreateHelp(HAB hab) {
-    static const HELPSUBTABLE_ENTRY kSubtable[] = {
-        {IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000}, {IDM_HANGUP, 2000}, {0, 0}};
+    static const HELPSUBTABLE_ENTRY kSubtable[] = {{IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000},
+                                                   {IDM_HANGUP, 2000},        {IDM_SEND, 2800},
+                                                   {IDM_RECEIVE, 2800},       {0, 0}};
     static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000}, {0, nullptr, 0}};
     HELPINIT init;
     init.phtHelpTable = kTable;
@@ -396,6 +403,15 @@ HWND CreateHelp(HAB hab) {
         help = 0;
     }
     return help;
+}
+
+void TypeChar(Terminal& t, char c) {
+    PostRetry(t.client, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0),
+              MPFROM2SHORT(static_cast<UCHAR>(c), 0));
+}
+
+void TypeVirtualKey(Terminal& t, USHORT vk) {
+    PostRetry(t.client, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
 }
 
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
