@@ -20,15 +20,6 @@
 namespace horaview {
 namespace {
 
-HAB Anchor() {
-    static HAB hab = [] {
-        HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        return h;
-    }();
-    return hab;
-}
-
 struct Box {
     std::string text, title;
 };
@@ -73,7 +64,7 @@ class ClockTest : public ::testing::Test {
         setenv("TESSARO_USER_PROFILE", (dir_ / "user.ini").c_str(), 1);
         setenv("TESSARO_SYSTEM_PROFILE", (dir_ / "system.ini").c_str(), 1);
         setenv("LC_ALL", "C", 1);
-        Anchor();
+        WinTestAnchor();
         gBoxes.clear();
         gAnswer = MBID_NO;
         WinSetMessageBoxHook(RecordBox, nullptr);
@@ -90,10 +81,10 @@ class ClockTest : public ::testing::Test {
     // A condition that never comes fails the test within seconds.
     template <class P>
     bool Pump(P done, int ms = 5000) {
-        return WinTestPumpUntil(Anchor(), done, ULONG(ms), &quit_);
+        return WinTestPumpUntil(WinTestAnchor(), done, ULONG(ms), &quit_);
     }
     HWND Start(ClockSettings s = DefaultSettings(2), RunOptions run = DefaultRunOptions(2)) {
-        HWND frame = ClockStart(Anchor(), s, run);
+        HWND frame = ClockStart(WinTestAnchor(), s, run);
         Pump([] { return false; }, 100);  // the size request and first paint
         return frame;
     }
@@ -180,7 +171,7 @@ TEST_F(ClockTest, HourBeepAndChimesThroughTheRecordingSink) {
 }
 
 TEST_F(ClockTest, DraggedClockStaysWhereItWasDropped) {
-    WinRegisterClass(Anchor(), "ClockTestKeys", KeysProc, 0, 4);
+    WinRegisterClass(WinTestAnchor(), "ClockTestKeys", KeysProc, 0, 4);
     HWND keys =
         WinCreateWindow(HWND_OBJECT, "ClockTestKeys", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     ClockSettings s = DefaultSettings(2);

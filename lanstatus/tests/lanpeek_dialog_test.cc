@@ -16,15 +16,6 @@
 namespace lanpeek {
 namespace {
 
-HAB Anchor() {
-    static HAB hab = [] {
-        HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        return h;
-    }();
-    return hab;
-}
-
 struct Box {
     std::string text, title;
     ULONG style;
@@ -85,7 +76,7 @@ class LanpeekDialog : public ::testing::Test {
         dir_ = mkdtemp(tmpl);
         setenv("TESSARO_LAN_FIXTURE", dir_.c_str(), 1);
         setenv("TESSARO_RUNTIME_DIR", dir_.c_str(), 1);
-        Anchor();
+        WinTestAnchor();
         gBoxes.clear();
         WinSetMessageBoxHook(RecordBox, nullptr);
         WinSetDialogHook(InsideDialog, &shown_);

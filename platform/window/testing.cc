@@ -144,6 +144,15 @@ void WinSetFontDlgHook(PFNFONTDLGHOOK hook, void* user) {
     hooks().fontUser = user;
 }
 
+HAB WinTestAnchor() {
+    static HAB hab = [] {
+        HAB h = WinInitialize(0);
+        WinCreateMsgQueue(h, 0);
+        return h;
+    }();
+    return hab;
+}
+
 BOOL WinTestKey(HWND hwnd, USHORT vk, UCHAR ch, USHORT fs) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinTestKey(hwnd, vk, ch, fs); });
     int key = 0;

@@ -7,6 +7,10 @@
 #include "platform/window/fontdlg.h"
 #include "platform/window/wintypes.h"
 
+/// The anchor block of the thread that first calls it, with its message queue
+/// (the main thread of a window test).
+HAB WinTestAnchor();
+
 /// Called once each time a modal dialog runs (after WM_INITDLG, from inside
 /// its loop, on the dialog's thread). The hook may send messages to the
 /// dialog's items and dismiss it. Hooks may be set from any thread.

@@ -18,15 +18,6 @@
 namespace chromax {
 namespace {
 
-HAB Anchor() {
-    static HAB hab = [] {
-        HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        return h;
-    }();
-    return hab;
-}
-
 // A top-level window filled with one RGB colour.
 MRESULT EXPENTRY PatchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_PAINT) {
@@ -60,8 +51,8 @@ class ChromaxTest : public ::testing::Test {
         setenv("TESSARO_USER_PROFILE", (dir_ / "user.ini").c_str(), 1);
         setenv("TESSARO_SYSTEM_PROFILE", (dir_ / "system.ini").c_str(), 1);
         setenv("TESSARO_HELP_PATH", TESSARO_BIN_DIR, 1);
-        Anchor();
-        WinRegisterClass(Anchor(), "ChromaxTestPatch", PatchProc, CS_SIZEREDRAW, 4);
+        WinTestAnchor();
+        WinRegisterClass(WinTestAnchor(), "ChromaxTestPatch", PatchProc, CS_SIZEREDRAW, 4);
         gBoxes.clear();
         gAnswer = MBID_YES;
         WinSetMessageBoxHook(RecordBox, nullptr);
@@ -88,7 +79,7 @@ class ChromaxTest : public ::testing::Test {
     // A condition that never comes fails the test within seconds.
     template <class P>
     bool Pump(P done, int ms = 5000) {
-        return WinTestPumpUntil(Anchor(), done, ULONG(ms), &quit_);
+        return WinTestPumpUntil(WinTestAnchor(), done, ULONG(ms), &quit_);
     }
     // Moves the pointer and waits for the sample that follows.
     bool SampleAt(LONG x, LONG y) {
@@ -105,7 +96,7 @@ class ChromaxTest : public ::testing::Test {
 };
 
 TEST_F(ChromaxTest, OpensAtTheLowerLeftInRgbWithItsMenusEnabled) {
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     const ChromaxView& v = View();
     EXPECT_TRUE(WinIsWindowVisible(v.frame));
     SWP swp;
@@ -132,7 +123,7 @@ TEST_F(ChromaxTest, OpensAtTheLowerLeftInRgbWithItsMenusEnabled) {
 TEST_F(ChromaxTest, ShowsTheColourUnderThePointerAndRedrawsOnlyWhenItMoves) {
     Patch(400, 300, 60, 60, 0xFAEBD7);  // antique white
     Patch(500, 300, 60, 60, 0xFF0000);  // the standard red: index 2
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
 
     ASSERT_TRUE(SampleAt(420, 320));
     EXPECT_EQ(View().nameLine, "Color Name:  very bright grayish red-yellow  (antique white)");
@@ -165,7 +156,7 @@ TEST_F(ChromaxTest, ShowsTheColourUnderThePointerAndRedrawsOnlyWhenItMoves) {
 
 TEST_F(ChromaxTest, NothingIsSampledWhileMinimised) {
     Patch(400, 300, 60, 60, 0x00FF00);
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     ASSERT_TRUE(SampleAt(410, 310));
     WinSetWindowPos(View().frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
     ASSERT_TRUE(Pump([&] { return View().minimised; }));
@@ -182,7 +173,7 @@ TEST_F(ChromaxTest, SavesPositionAndModelWhenTheUserSaysYes) {
     PrfWriteProfileString(HINI_USERPROFILE, "ChromaxProgram", "CHROMAX_WindowPositionX", "30");
     PrfWriteProfileString(HINI_USERPROFILE, "ChromaxProgram", "CHROMAX_WindowPositionY", "40");
     PrfWriteProfileString(HINI_USERPROFILE, "ChromaxProgram", "CHROMAX_ColorModel", "540");
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     SWP swp;
     WinQueryWindowPos(View().frame, &swp);
     EXPECT_EQ(swp.x, 30);
@@ -213,7 +204,7 @@ TEST_F(ChromaxTest, SavesPositionAndModelWhenTheUserSaysYes) {
 
 TEST_F(ChromaxTest, TimedLogoShowsWithoutOkThenTheWindow) {
     LogoTime("300");
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     HWND logo = View().logo;
     ASSERT_NE(logo, 0u);
     EXPECT_FALSE(WinIsWindowVisible(View().frame));
@@ -222,7 +213,7 @@ TEST_F(ChromaxTest, TimedLogoShowsWithoutOkThenTheWindow) {
     WinQueryDlgItemText(logo, ID_LOGO_VERSION, sizeof text, text);
     EXPECT_STREQ(text, "Version 1.00 (9/11/92)");
     ASSERT_TRUE(Pump([&] { return WinIsWindowVisible(View().frame); }));
-    EXPECT_FALSE(WinIsWindow(Anchor(), logo));
+    EXPECT_FALSE(WinIsWindow(WinTestAnchor(), logo));
     EXPECT_EQ(View().logo, 0u);
 }
 
@@ -236,7 +227,7 @@ TEST_F(ChromaxTest, ModalLogoWaitsForOkAndAboutShowsItAgain) {
     LogoTime("-1");
     ULONG seen = 0;
     WinSetDialogHook(PressOk, &seen);
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     EXPECT_EQ(seen, ID_LOGO);
     EXPECT_TRUE(WinIsWindowVisible(View().frame));
     seen = 0;
@@ -245,7 +236,7 @@ TEST_F(ChromaxTest, ModalLogoWaitsForOkAndAboutShowsItAgain) {
 }
 
 TEST_F(ChromaxTest, HelpErrorsAreReportedAndTheProgramRunsOn) {
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     ASSERT_NE(View().help, 0u);
     EXPECT_EQ(WinSendMsg(View().client, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(1),
                          MPFROM2SHORT(ID_FRAME, 999)),
@@ -264,7 +255,7 @@ TEST_F(ChromaxTest, HelpErrorsAreReportedAndTheProgramRunsOn) {
 }
 
 TEST_F(ChromaxTest, HelpAnswersKeysHelpWithPanelOne) {
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     ASSERT_NE(View().help, 0u);
     WinSendMsg(View().client, WM_COMMAND, MPFROMSHORT(IDM_HELP_KEYS), nullptr);
     EXPECT_EQ(WinTestQueryHelpPanel(View().help), 1u);
@@ -273,7 +264,7 @@ TEST_F(ChromaxTest, HelpAnswersKeysHelpWithPanelOne) {
 }
 
 TEST_F(ChromaxTest, CapturesThePointerOverTheClientAndExitsWithF3) {
-    ASSERT_NE(ChromaxStart(Anchor()), 0u);
+    ASSERT_NE(ChromaxStart(WinTestAnchor()), 0u);
     HWND client = View().client;
     WinTestMouse(client, WM_MOUSEMOVE, 10, 10);
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), client);

@@ -29,15 +29,6 @@
 namespace murmur {
 namespace {
 
-HAB Anchor() {
-    static HAB hab = [] {
-        HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        return h;
-    }();
-    return hab;
-}
-
 using test_support::Bin;
 using test_support::Spawn;
 using test_support::Wait;
@@ -90,7 +81,7 @@ class ConsoleTest : public ::testing::Test {
         setenv("TESSARO_RUNTIME_DIR", dir_.c_str(), 1);
         setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
         setenv("TESSARO_DRIVE_C", dir_.c_str(), 1);
-        Anchor();
+        WinTestAnchor();
         gBoxes.clear();
         WinSetMessageBoxHook(RecordBox, nullptr);
         ToneRecordingStart();
@@ -114,13 +105,13 @@ class ConsoleTest : public ::testing::Test {
             WinTestProcessEvents();
             QMSG q;
             bool any = false;
-            while (WinPeekMsg(Anchor(), &q, 0, 0, 0, PM_REMOVE)) {
+            while (WinPeekMsg(WinTestAnchor(), &q, 0, 0, 0, PM_REMOVE)) {
                 any = true;
                 if (q.msg == WM_QUIT) {
                     quit_ = true;
                     break;
                 }
-                WinDispatchMsg(Anchor(), &q);
+                WinDispatchMsg(WinTestAnchor(), &q);
             }
             if (quit_ && !done()) return false;
             if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(1));

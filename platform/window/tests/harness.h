@@ -8,12 +8,7 @@
 #include "platform/window/win.h"
 
 inline HAB TestAnchor() {
-    static HAB hab = [] {
-        HAB h = WinInitialize(0);
-        WinCreateMsgQueue(h, 0);
-        return h;
-    }();
-    return hab;
+    return WinTestAnchor();
 }
 
 /// Runs the message loop until WM_QUIT; returns the number of messages dispatched.
