@@ -14,7 +14,6 @@
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/ids.h"
-#include "terminal/window/resources.h"
 
 namespace twy {
 namespace {
@@ -380,7 +379,12 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
 HWND CreateHelp(HAB hab) {
     static const HELPSUBTABLE_ENTRY kSubtable[] = {
         {IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000}, {IDM_HANGUP, 2000}, {0, 0}};
-    static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000}, {0, nullptr, 0}};
+    static const HELPSUBTABLE_ENTRY kNone[] = {{0, 0}};
+    // The dialogs' Help buttons show their dialog's panel.
+    static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000},
+                                       {IDD_SETTINGS, kNone, 2100},
+                                       {IDD_LOGONKEYS, kNone, 2400},
+                                       {0, nullptr, 0}};
     HELPINIT init;
     init.phtHelpTable = kTable;
     init.pszHelpWindowTitle = "Help for TALKWYN";
@@ -404,7 +408,6 @@ void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void RegisterTerminalClass(HAB hab) {
-    DefineResources();
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, sizeof(void*));
 }
 
