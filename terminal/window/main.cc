@@ -23,14 +23,6 @@ constexpr char kUsage[] =
     "Serial ports map to host devices through the system profile's \"Ports\"\n"
     "application (COM1 = /dev/ttyUSB0, or exec:COMMAND for a program).\n";
 
-void loadColours(twy::Terminal& t) {
-    emu::ColourBytes map{};
-    ULONG cb = map.size();
-    if (PrfQueryProfileData(HINI_USERPROFILE, twy::kProfileApp, "_TWYColors", map.data(), &cb) &&
-        cb == map.size())
-        t.colours.load(map);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,16 +63,17 @@ int main(int argc, char** argv) {
     twy::LoadProfile(current.name(), current);
     t.session->profile().set(current);
     WinPostMsg(t.client, twy::UM_APPLYPROFILE, nullptr, nullptr);
-    loadColours(t);
-    WinPostMsg(t.client, twy::UM_FITFRAME, MPFROMSHORT(1), nullptr);
+    twy::LoadWindowSettings(t);
 
     QMSG q;
     for (;;) {
         while (WinGetMsg(t.hab, &q, 0, 0, 0)) WinDispatchMsg(t.hab, &q);
         bool savePosition = false;
         if (twy::RunExitDialog(t, &savePosition)) {
-            if (savePosition)
-                twy::SaveColours(t);  // the frame position is kept by the window's settings
+            if (savePosition) {
+                twy::SaveFramePosition(t);
+                twy::SaveColours(t);
+            }
             break;
         }
     }

@@ -7,12 +7,14 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/threads.h"
+#include "platform/profile/profile.h"
 #include "platform/video/avio_window.h"
 #include "terminal/emulation/keys.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
+#include "terminal/window/fonts.h"
 #include "terminal/window/ids.h"
 
 namespace twy {
@@ -54,6 +56,11 @@ void layout(Terminal& t, HWND hwnd) {
         std::clamp<LONG>((r.xRight - r.xLeft) / std::max<SHORT>(1, t.cellWidth), 1, emu::kCols));
     const SHORT rows = static_cast<SHORT>(
         std::clamp<LONG>((r.yTop - r.yBottom) / std::max<SHORT>(1, t.cellHeight), 1, emu::kRows));
+    t.visibleCols = cols;
+    t.visibleRows = rows;
+    // Made smaller than the screen by the user: the scroll bars come back.
+    if (t.maximised && !t.framing && (cols < emu::kCols || rows < emu::kRows))
+        WinPostMsg(hwnd, UM_UNMAXIMISE, nullptr, nullptr);
     t.originCol = std::clamp<SHORT>(t.originCol, 0, static_cast<SHORT>(emu::kCols - cols));
     t.originRow = std::clamp<SHORT>(t.originRow, 0, static_cast<SHORT>(emu::kRows - rows));
     if (HWND h = WinWindowFromID(t.frame, FID_HORZSCROLL)) {
@@ -105,21 +112,6 @@ void scroll(Terminal& t, HWND hwnd, bool horizontal, USHORT command, SHORT posit
         WinSendMsg(bar, SBM_SETPOS, MPFROMSHORT(origin), nullptr);
     VioSetOrg(t.originRow, t.originCol, t.hvps);
     WinInvalidateRect(hwnd, nullptr, FALSE);
-}
-
-// Sizes the frame so that its client shows all 80 x 25 cells.
-void fitFrame(Terminal& t) {
-    VioGetDeviceCellSize(&t.cellHeight, &t.cellWidth, t.hvps);
-    SWP frame{}, client{};
-    WinQueryWindowPos(t.frame, &frame);
-    WinQueryWindowPos(t.client, &client);
-    const LONG cx = frame.cx - client.cx + emu::kCols * t.cellWidth;
-    const LONG cy = frame.cy - client.cy + emu::kRows * t.cellHeight;
-    WinSetWindowPos(t.frame, 0, frame.x, frame.y + frame.cy - cy, cx, cy,
-                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-    t.originRow = t.originCol = 0;
-    VioSetOrg(0, 0, t.hvps);
-    WinSetFocus(HWND_DESKTOP, t.client);
 }
 
 bool create(Terminal& t, HWND hwnd) {
@@ -248,6 +240,8 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             break;
         default:
+            if (id >= IDM_FONT_FIRST && id < IDM_FONT_FIRST + kMaxFonts)
+                ChooseFont(t, id - IDM_FONT_FIRST);
             break;  // transfers, printing, capture, mark and paste come with their own code
     }
     return nullptr;
@@ -311,8 +305,20 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (t->painting) WinInvalidateRect(hwnd, nullptr, FALSE);
             return nullptr;
         case UM_FITFRAME:
+            FitFrame(*t, SHORT1FROMMP(mp1));
+            return nullptr;
         case UM_RESTOREFRAME:
-            fitFrame(*t);
+            RestoreFrame(*t);
+            return nullptr;
+        case UM_UNMAXIMISE:
+            Unmaximise(*t);
+            return nullptr;
+        case UM_SAVEPOS:
+            RememberPosition(*t);
+            return nullptr;
+        case WM_SAVEAPPLICATION:
+            SaveFramePosition(*t);
+            SaveColours(*t);
             return nullptr;
         case UM_CLOSESTATUS:
             return nullptr;  // the menu's transfers own their status queue
@@ -420,7 +426,18 @@ HWND CreateTerminalWindow(Terminal& t) {
     t.frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kClientClass, "TALKWYN", 0, 0, ID_RESOURCES,
                                  &client);
     gCreating = nullptr;
+    if (t.frame) SubclassFrame(t);
     return t.frame;
+}
+
+void LoadWindowSettings(Terminal& t) {
+    emu::ColourBytes map{};
+    ULONG cb = map.size();
+    if (PrfQueryProfileData(HINI_USERPROFILE, kProfileApp, "_TWYColors", map.data(), &cb) &&
+        cb == map.size())
+        t.colours.load(map);
+    t.saved = LoadFramePosition();
+    StartFonts(t);
 }
 
 std::string ScreenText(Terminal& t) {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/graphics/dev.h"
 #include "platform/video/vio.h"
 #include "platform/window/win.h"
 #include "terminal/emulation/colour_map.h"
@@ -16,6 +18,7 @@
 #include "terminal/emulation/vio_screen.h"
 #include "terminal/session/command_line.h"
 #include "terminal/session/session.h"
+#include "terminal/window/frame.h"
 
 namespace twy {
 
@@ -54,6 +57,14 @@ struct Terminal {
     bool painting = true;
     SHORT originRow = 0, originCol = 0;
     SHORT cellWidth = 8, cellHeight = 16;
+    SHORT visibleRows = emu::kRows, visibleCols = emu::kCols;
+    // Frame and fonts.
+    bool maximised = false;  ///< 80 x 25 cells without scroll bars, in place of maximised
+    bool framing = false;    ///< the window itself is sizing the frame
+    SWP restoreTo{};         ///< where leaving the maximised form goes
+    FramePosition saved;
+    std::vector<VIOFONTCELLSIZE> cellSizes;  ///< the Fonts submenu's items
+    int fontIndex = -1;
     // Logon script.
     std::atomic<bool> scriptRunning{false};
     std::atomic<bool> scriptCancelled{false};
@@ -73,6 +84,9 @@ void RegisterTerminalClass(HAB hab);
 /// Creates the standard frame, invisible; the client's creation starts the
 /// session's threads. The terminal outlives the window.
 HWND CreateTerminalWindow(Terminal& t);
+/// Start-up step 8: colours, window position and font; the frame fits and
+/// shows itself.
+void LoadWindowSettings(Terminal& t);
 /// Posts a message, retrying every 100 ms until the queue takes it (or the
 /// window is gone).
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -45,8 +45,9 @@ class Window : public Isolated {
         ASSERT_TRUE(t.session);
         twy::RegisterTerminalClass(t.hab);
         ASSERT_TRUE(twy::CreateTerminalWindow(t));
-        WinShowWindow(t.frame, TRUE);
         t.session->port().dtrOffMs = 20;
+        twy::LoadWindowSettings(t);
+        ASSERT_TRUE(pumpUntil([&] { return WinIsWindowVisible(t.frame) != FALSE; }));
     }
     void TearDown() override {
         WinSetDialogHook(nullptr, nullptr);
