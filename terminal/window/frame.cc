@@ -5,6 +5,7 @@
 #include "platform/profile/profile.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/paste.h"
 #include "terminal/window/terminal_window.h"
 
 namespace twy {
@@ -81,10 +82,14 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             case WM_TRANSLATEACCEL: {
                 // F1 to F12 in the client belong to the emulation.
                 const auto* q = static_cast<const QMSG*>(mp1);
-                if (q && q->msg == WM_CHAR && q->hwnd == t->client &&
-                    (SHORT1FROMMP(q->mp1) & KC_VIRTUALKEY)) {
+                if (q && q->msg == WM_CHAR && (SHORT1FROMMP(q->mp1) & KC_VIRTUALKEY)) {
                     const USHORT vk = SHORT2FROMMP(q->mp2);
-                    if (vk >= VK_F1 && vk <= VK_F12) return MRFROMLONG(FALSE);
+                    if (q->hwnd == t->client && vk >= VK_F1 && vk <= VK_F12)
+                        return MRFROMLONG(FALSE);
+                    // Shift+Insert pastes whenever the clipboard holds text.
+                    if (vk == VK_INSERT)
+                        WinEnableMenuItem(WinWindowFromID(hwnd, FID_MENU), IDM_PASTE,
+                                          ClipboardHasText(*t));
                 }
                 break;
             }

@@ -11,6 +11,7 @@
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/paste.h"
 #include "terminal/window/terminal_window.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    twy::StopPasting(t);
     t.scriptRunning = false;
     for (int i = 0; i < 50 && t.scriptThread.load(); ++i)
         DosSleep(100);  // it sees the flag within 0.8 s

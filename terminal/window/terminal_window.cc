@@ -16,6 +16,8 @@
 #include "terminal/window/dialogs.h"
 #include "terminal/window/fonts.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/mark.h"
+#include "terminal/window/paste.h"
 
 namespace twy {
 namespace {
@@ -224,6 +226,15 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
         case IDM_COLORS:
             RunColourDialog(t);
             break;
+        case IDM_MARK:
+            Mark(t, false);
+            break;
+        case IDM_COPY:
+            CopyMark(t);
+            break;
+        case IDM_PASTE:
+            Paste(t);
+            break;
         case IDM_HELPFORHELP:
         case IDM_EXTHELP:
         case IDM_KEYSHELP:
@@ -266,6 +277,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinQueryWindowRect(hwnd, &r);
                 WinFillRect(hps, &r, CLR_BLACK);
                 VioShowPS(emu::kRows, emu::kCols, 0, t->hvps);
+                DrawMark(*t, hps);
             }
             WinEndPaint(hps);
             return nullptr;
@@ -288,6 +300,19 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             character(*t, hwnd, mp1, mp2);
             return MRFROMLONG(TRUE);
+        case WM_BUTTON1DOWN:
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            Mark(*t, true,
+                 {static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))});
+            return MRFROMLONG(TRUE);
+        case WM_INITMENU:
+            if (SHORT1FROMMP(mp1) == IDM_EDIT)
+                WinEnableMenuItem(WinWindowFromID(t->frame, FID_MENU), IDM_PASTE,
+                                  ClipboardHasText(*t));
+            return nullptr;
+        case UM_PASTED:
+            PasteMarkReached(*t);
+            return nullptr;
         case WM_COMMAND:
             return command(*t, hwnd, SHORT1FROMMP(mp1));
         case UM_APPLYPROFILE:

@@ -65,6 +65,14 @@ struct Terminal {
     FramePosition saved;
     std::vector<VIOFONTCELLSIZE> cellSizes;  ///< the Fonts submenu's items
     int fontIndex = -1;
+    // Mark (cells of the screen, inclusive) and paste.
+    bool markActive = false;
+    int markTop = 0, markLeft = 0, markBottom = 0, markRight = 0;
+    std::mutex pasteLock;
+    std::string pasteText;  ///< under pasteLock: what the paste thread is still to type
+    bool pasting = false;   ///< under pasteLock: the paste thread runs
+    std::atomic<bool> pasteStop{false};
+    std::atomic<int> pasteMarks{0};
     // Logon script.
     std::atomic<bool> scriptRunning{false};
     std::atomic<bool> scriptCancelled{false};

@@ -16,6 +16,7 @@
 #include "platform/window/testing.h"
 #include "terminal/session/tests/session_support.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/paste.h"
 #include "terminal/window/terminal_window.h"
 
 namespace twytest {
@@ -52,6 +53,7 @@ class Window : public Isolated {
     void TearDown() override {
         WinSetDialogHook(nullptr, nullptr);
         WinSetMessageBoxHook(nullptr, nullptr);
+        twy::StopPasting(t);
         if (t.frame) WinDestroyWindow(t.frame);
         if (t.session) t.session->stop();
         WinDestroyMsgQueue(hmq_);
@@ -89,6 +91,12 @@ class Window : public Isolated {
         WinSendMsg(t.client, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     }
     HWND menu() const { return WinWindowFromID(t.frame, FID_MENU); }
+    /// The client's position and size.
+    SWP pos() const {
+        SWP swp{};
+        WinQueryWindowPos(t.client, &swp);
+        return swp;
+    }
     twy::Terminal t;
     HMQ hmq_ = 0;
     std::string log_;
