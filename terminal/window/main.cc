@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     t.scriptRunning = false;
     for (int i = 0; i < 50 && t.scriptThread.load(); ++i)
         DosSleep(100);  // it sees the flag within 0.8 s
+    t.hostPrinter.close();
     twy::WriteElement(t.session->pool(), t.session->lineOut(),
                       twy::ControlElement(twy::LINE_CLOSE_PORT), 20);
     if (help) WinDestroyHelpInstance(help);

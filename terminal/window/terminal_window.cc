@@ -10,6 +10,7 @@
 #include "platform/profile/profile.h"
 #include "platform/video/avio_window.h"
 #include "terminal/emulation/keys.h"
+#include "terminal/print/screen_print.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
 #include "terminal/window/colour_dialog.h"
@@ -143,6 +144,9 @@ bool create(Terminal& t, HWND hwnd) {
         setup.handlers.add(type, [e](const char* p, std::size_t n) { e->receive(p, n); });
     }
     setup.lineInHooks.alarm = [&t] { PostRetry(t.client, UM_ALARM, nullptr, nullptr); };
+    setup.lineInHooks.capture = [&t](const char* chars, std::size_t n) {
+        t.capture.copy(chars, n);
+    };
     setup.portOpenFailed = [&t](APIRET rc) {
         PostRetry(t.client, UM_PORTERROR, MPFROMLONG(rc), nullptr);
     };
@@ -177,13 +181,36 @@ void applyProfile(Terminal& t) {
     WinPostMsg(t.client, WM_COMMAND, MPFROMSHORT(IDM_CONNECT), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }
 
+void printScreen(Terminal& t) {
+    PrintScreen(ScreenText(t));
+    WinAlarm(HWND_DESKTOP, WA_NOTE);
+}
+
+// Capture on, or off: what it collected goes to the clipboard as text.
+void toggleCapture(Terminal& t) {
+    const HWND menu = WinWindowFromID(t.frame, FID_MENU);
+    if (!t.capture.on()) {
+        WinCheckMenuItem(menu, IDM_CAPTURE, TRUE);
+        t.capture.start();
+        return;
+    }
+    std::string text = t.capture.stop();
+    WinCheckMenuItem(menu, IDM_CAPTURE, FALSE);
+    // The clipboard's text ends at a zero; received zeros are left out, not the rest.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    if (WinOpenClipbrd(t.hab)) {
+        WinEmptyClipbrd(t.hab);
+        WinSetClipbrdData(t.hab, text.c_str(), CF_TEXT, CFI_POINTER);
+        WinCloseClipbrd(t.hab);
+    }
+}
+
 void character(Terminal& t, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const emu::KeyMessage k = emu::KeyMessage::FromParams(
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mp1)),
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mp2)));
     if (k.virtualKey() && k.vk == VK_PRINTSCRN) {
-        if (!k.has(KC_KEYUP))
-            WinAlarm(HWND_DESKTOP, WA_NOTE);  // the screen print comes with printing
+        if (!k.has(KC_KEYUP)) printScreen(t);
         return;
     }
     if (k.has(KC_DEADKEY)) {
@@ -226,6 +253,15 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
         case IDM_COLORS:
             RunColourDialog(t);
             break;
+        case IDM_PRINTSCREEN:
+            printScreen(t);
+            break;
+        case IDM_CAPTURE:
+            toggleCapture(t);
+            break;
+        case IDM_CLOSEPRINT:
+            t.hostPrinter.close();
+            break;
         case IDM_MARK:
             Mark(t, false);
             break;
@@ -253,7 +289,7 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
         default:
             if (id >= IDM_FONT_FIRST && id < IDM_FONT_FIRST + kMaxFonts)
                 ChooseFont(t, id - IDM_FONT_FIRST);
-            break;  // transfers, printing, capture, mark and paste come with their own code
+            break;  // Send and Receive come with the transfers
     }
     return nullptr;
 }
@@ -397,14 +433,11 @@ void LineClient::markProfileInUse() {
 }
 
 void LineClient::hostPrintStart() {
-    std::lock_guard g(t_.printLock);
-    t_.hostPrintDocument.clear();
+    t_.hostPrinter.start();
 }
 
 void LineClient::hostPrint(const std::string& bytes, bool end) {
-    std::lock_guard g(t_.printLock);
-    t_.hostPrintDocument += bytes;
-    if (end) ++t_.hostPrintDocuments;
+    t_.hostPrinter.data(bytes, end);
 }
 
 HWND CreateHelp(HAB hab) {

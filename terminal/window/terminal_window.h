@@ -16,6 +16,8 @@
 #include "terminal/emulation/colour_map.h"
 #include "terminal/emulation/emulation.h"
 #include "terminal/emulation/vio_screen.h"
+#include "terminal/print/capture.h"
+#include "terminal/print/host_print.h"
 #include "terminal/session/command_line.h"
 #include "terminal/session/session.h"
 #include "terminal/window/frame.h"
@@ -79,10 +81,9 @@ struct Terminal {
     std::atomic<bool> scriptThread{false};  ///< the script's thread has not ended yet
     std::atomic<HWND> scriptDialog{0};
     int scriptSeconds = 0;
-    // Host print: collected here for the printing code.
-    std::mutex printLock;
-    std::string hostPrintDocument;
-    int hostPrintDocuments = 0;
+    // Printing and capture.
+    HostPrinter hostPrinter;
+    Capture capture;
 
     emu::Emulation& emulation(USHORT type);
 };

@@ -28,12 +28,8 @@ class Clipboard : public twytest::Window {
   protected:
     void SetUp() override {
         Window::SetUp();
-        ToneRecordingStart();
+        ToneRecordingStart();  // also set by TESSARO_TONES=record
         ToneRecordingTake();
-    }
-    void TearDown() override {
-        ToneRecordingStop();
-        Window::TearDown();
     }
     void connect(USHORT type, USHORT converter = CONVERTER_A) {
         usePort("exec:cat > " + log_);
