@@ -385,8 +385,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;  // the menu's transfers own their status queue
         case HM_QUERY_KEYS_HELP:
             return MRFROMSHORT(2002);
+        case HM_EXT_HELP_UNDEFINED:
         case HM_ERROR: {
-            const ULONG code = LONGFROMMP(mp1);
+            const ULONG code = msg == HM_ERROR ? LONGFROMMP(mp1) : 0x2010;
             char text[64];
             if (code == 0x2007) {
                 std::snprintf(text, sizeof text, "Help Terminated Due to Error");
@@ -442,7 +443,11 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
 
 HWND CreateHelp(HAB hab) {
     static const HELPSUBTABLE_ENTRY kSubtable[] = {
-        {IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000}, {IDM_HANGUP, 2000}, {0, 0}};
+        {IDM_SELECTPROFILE, 2100}, {IDM_DELETEPROFILE, 2600}, {IDM_INITPROFILES, 2600},
+        {IDM_CONNECT, 2000},       {IDM_ABORTCONNECT, 2000},  {IDM_HANGUP, 2000},
+        {IDM_PRINTSCREEN, 2200},   {IDM_CAPTURE, 2200},       {IDM_CLOSEPRINT, 2200},
+        {IDM_MARK, 2300},          {IDM_COPY, 2300},          {IDM_PASTE, 2300},
+        {IDM_FONTS, 2500},         {IDM_COLORS, 2700},        {0, 0}};
     static const HELPSUBTABLE_ENTRY kNone[] = {{0, 0}};
     // The dialogs' Help buttons show their dialog's panel.
     static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000},

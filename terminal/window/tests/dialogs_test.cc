@@ -285,4 +285,28 @@ TEST_F(Dialogs, HelpButtonsShowTheirDialogsPanels) {
     WinDestroyHelpInstance(help);
 }
 
+TEST_F(Dialogs, HelpMenuShowsItsPanelsAndHelpErrorsAreReported) {
+    HWND help = CreateHelp(t.hab);
+    ASSERT_NE(help, 0u);
+    WinAssociateHelpInstance(help, t.frame);
+    WinSendMsg(help, HM_SET_ACTIVE_WINDOW, MPFROMHWND(t.frame), MPFROMHWND(t.frame));
+    command(IDM_KEYSHELP);
+    EXPECT_EQ(WinTestQueryHelpPanel(help), 2002u);
+    command(IDM_EXTHELP);
+    EXPECT_EQ(WinTestQueryHelpPanel(help), 2000u);
+    command(IDM_HELPINDEX);
+    EXPECT_EQ(WinTestQueryHelpPanel(help), 0xFFFFu);
+
+    BoxLog boxes;
+    WinSendMsg(t.client, HM_EXT_HELP_UNDEFINED, nullptr, nullptr);
+    WinSendMsg(t.client, HM_ERROR, MPFROMLONG(0x1234), nullptr);
+    WinSendMsg(t.client, HM_ERROR, MPFROMLONG(0x2007), nullptr);
+    EXPECT_EQ(
+        boxes.shown,
+        (std::vector<std::string>{
+            "Help Error|Field Level Help Is Not Available\r           For This Field",
+            "Help Error|Help Error 1234 Occurred", "Help Error|Help Terminated Due to Error"}));
+    EXPECT_EQ(WinQueryHelpInstance(t.frame), 0u) << "the instance is destroyed";
+}
+
 }  // namespace
