@@ -23,22 +23,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Forwards to the windows and notes when each show-line message leaves.
-class TimedLink : public SessionWindows {
+class TimedLink : public SessionEvents {
   public:
-    explicit TimedLink(SessionWindows& inner) : inner_(inner) {}
-    void post(SessionWindow to, ULONG msg, std::uintptr_t p) override {
-        if (msg == UM_SHOWLINE) {
+    explicit TimedLink(SessionEvents& inner) : inner_(inner) {}
+    void showLine(LONG line) override {
+        {
             std::lock_guard<std::mutex> g(lock);
             posted = Clock::now();
         }
-        inner_.post(to, msg, p);
+        inner_.showLine(line);
     }
-    void send(SessionWindow to, ULONG msg, std::uintptr_t p) override { inner_.send(to, msg, p); }
+    void paused(LONG line) override { inner_.paused(line); }
+    void running(LONG line) override { inner_.running(line); }
+    void ended(LONG line) override { inner_.ended(line); }
+    void watchesFetched() override { inner_.watchesFetched(); }
+    void output(ULONG stream, std::string text) override { inner_.output(stream, std::move(text)); }
+    void error(std::string text) override { inner_.error(std::move(text)); }
+    std::string readLine(ULONG maxLength) override { return inner_.readLine(maxLength); }
     std::mutex lock;
     Clock::time_point posted;
 
   private:
-    SessionWindows& inner_;
+    SessionEvents& inner_;
 };
 
 }  // namespace
@@ -56,9 +62,9 @@ int main(int argc, char** argv) {
     if (!createVellWindows(hab, ui)) return 1;
     WindowLink link(ui);
     TimedLink timed(link);
-    s.windows = &timed;
+    s.events.attach(&timed);
     s.breakpoints->insert({3, 0});
-    MleView* view = MleFromWindow(ui.sourceView);
+    MleView* view = MleFromWindow(ui.source.view);
     s.stepFlag = 0;
     startInterpreter(s);
     std::vector<double> us;
@@ -79,12 +85,13 @@ int main(int argc, char** argv) {
         }
     }
     joinInterpreter(s);
+    link.close(hab);
+    s.events.detach();
     std::sort(us.begin(), us.end());
     if (us.empty()) return 1;
     std::printf("breakpoint hits       %zu\n", us.size());
     std::printf("hit to line shown     median %.0f us, worst %.0f us\n", us[us.size() / 2],
                 us.back());
-    s.windows = nullptr;
     destroyVellWindows(ui);
     return 0;
 }

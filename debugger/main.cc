@@ -2,48 +2,85 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "debugger/engine/engine.h"
 #include "debugger/engine/output_capture.h"
 #include "debugger/engine/startup.h"
+#include "debugger/engine/termination.h"
 #include "debugger/windows/vell_windows.h"
 #include "platform/window/window.h"
 
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<HWND> closeTarget{0};  // the source client, while the windows exist
+
+// After Close: the macro has a moment to end (its files are then closed);
+// meanwhile the windows answer its reads and reports.
+void letTheMacroEnd(HAB hab, DebugSession& session) {
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    QMSG q;
+    while (interpreterRunning(session) && std::chrono::steady_clock::now() < deadline) {
+        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE))
+            if (q.msg != WM_QUIT) WinDispatchMsg(hab, &q);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    blockTerminationSignals();  // before any thread starts
+    watchTerminationSignals(
+        [](int n) {
+            HWND to = closeTarget.load();
+            return to && WinPostMsg(to, UM_CLOSE, MPFROMLONG(128 + n), nullptr);
+        },
+        3s);
     rlimit files{100, 100};
     rlimit current{};
     if (getrlimit(RLIMIT_NOFILE, &current) == 0 && current.rlim_cur < 100)
         setrlimit(RLIMIT_NOFILE, &files);
+    detachTerminalInput();
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
 
-    auto* session = new DebugSession;  // lives until the process ends; the threads use it
+    // The session, the link and the windows' record live until the process
+    // ends: the interpreter and pipe-reader threads use them to the last.
+    auto* session = new DebugSession;
     if (auto error = prepareSession(argc, argv, *session)) {
         showErrorBox(HWND_DESKTOP, error->c_str());
         return 0;
     }
-
-    VellUi ui;
-    ui.session = session;
-    if (!createVellWindows(hab, ui)) {
+    auto* ui = new VellUi;
+    ui->session = session;
+    if (!createVellWindows(hab, *ui)) {
         showErrorBox(HWND_DESKTOP, "Unable to create the debugger's windows.");
         return 0;
     }
-    WindowLink link(ui);
-    session->windows = &link;
+    auto* link = new WindowLink(*ui);
+    session->events.attach(link);
+    closeTarget = ui->source.client;
 
-    captureOutput(*session, 1, session->stdoutAttribute, STREAM_STDOUT);
-    captureOutput(*session, 2, session->stderrAttribute, STREAM_STDERR);
+    captureOutput(*session, 1, STREAM_STDOUT);
+    captureOutput(*session, 2, STREAM_STDERR);
     startInterpreter(*session);
 
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
 
-    session->windows = nullptr;
-    destroyVellWindows(ui);
+    closeVellWindows(*ui, ui->exitCode);  // also when the loop ended otherwise
+    letTheMacroEnd(hab, *session);
+    closeTarget = 0;
+    link->close(hab);
+    destroyVellWindows(*ui);
     WinDestroyMsgQueue(hmq);
-    // The interpreter thread is not waited for: it may be paused in the macro.
     std::fflush(nullptr);
-    _exit(0);
+    _exit(ui->exitCode);
 }

@@ -1,20 +1,32 @@
 // The debug engine: the interpreter thread that runs the macro, the exit that
-// turns the interpreter's interactive trace into breakpoints and single steps,
-// the fetch of watched variables, and the commands the windows give.
+// turns the interpreter's interactive trace into breakpoints, single steps and
+// Break, the fetch of watched variables, and the commands of the front end.
+//
+// The front end attaches its SessionEvents to session.events before the start
+// and detaches it only once the interpreter has ended (stopInterpreter), or
+// after answering any readLine in progress.
 #pragma once
 
 #include <string>
 
 #include "debugger/engine/session.h"
 
-/// Starts the interpreter thread (the session's windows must be set).
+/// Starts the interpreter thread, unless it runs.
 void startInterpreter(DebugSession& session);
-/// Waits for the interpreter thread to end (tests and orderly shutdown).
+/// Asks the macro to end and not to run again: it ends at its next clause, a
+/// pause or a read ends at once. Returns at once.
+void requestStop(DebugSession& session);
+/// Whether the interpreter thread still runs.
+bool interpreterRunning(DebugSession& session);
+/// Waits for the interpreter thread to end.
 void joinInterpreter(DebugSession& session);
 
-// Commands of the windows (window thread).
+// Commands of the front end (any thread but the interpreter's).
 void commandGo(DebugSession& session);
 void commandStep(DebugSession& session);
+/// Pauses the running macro at its next clause, on whatever line (a pause at a
+/// line already stopped at included).
+void commandBreak(DebugSession& session);
 void commandRestart(DebugSession& session);
 /// Reads the macro file again; false (and the old text kept) when it cannot be
 /// read. The caller reloads the source view, then gives Restart.

@@ -5,39 +5,58 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
+
+#include "platform/kernel/drives.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
 
 namespace {
 
-bool readable(const std::string& path) {
+// The host path of a platform (or host) path that names a readable file.
+std::optional<std::string> readableFile(const std::string& path) {
+    std::string host;
+    if (DrvResolve(path.c_str(), host) != NO_ERROR) return std::nullopt;
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(host.c_str(), R_OK) != 0)
+        return std::nullopt;
+    return host;
 }
 
-// Current directory first, then each PATH entry (":" or ";" separated).
+// The platform's path search along the current directory and then the
+// directories of "PATH"; names match in any case. The current directory is the
+// host's (the shell's), also where no drive maps it.
 std::optional<std::string> searchPath(const std::string& name) {
-    if (readable(name)) return name;
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find_first_of(":;", start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
-            if (readable(candidate)) return candidate;
-        }
-        start = end + 1;
+    ULONG maxPath = 260;
+    DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_MAX_PATH_LENGTH, &maxPath, sizeof maxPath);
+    std::vector<BYTE> found(maxPath + 5);
+    std::string list;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        list = cwd;
+        std::free(cwd);
     }
-    return std::nullopt;
+    if (const char* path = std::getenv("PATH")) list += std::string(":") + path;
+    if (DosSearchPath(SEARCH_PATH | SEARCH_IGNORENETERRS, list.c_str(), name.c_str(), found.data(),
+                      ULONG(found.size())) != NO_ERROR)
+        return std::nullopt;
+    return readableFile(reinterpret_cast<const char*>(found.data()));
 }
 
 }  // namespace
 
 std::optional<std::string> locateMacro(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    if (name.find_first_of("\\/:") != std::string::npos && readable(name)) return name;
+    if (name.find_first_of("\\/:") != std::string::npos) {
+        // A relative name is relative to the shell's current directory.
+        bool relative = name[0] != '/' && name[0] != '\\' && name.find(':') == std::string::npos;
+        std::string path = name;
+        if (relative)
+            if (char* cwd = ::getcwd(nullptr, 0)) {
+                path = std::string(cwd) + "/" + name;
+                std::free(cwd);
+            }
+        if (auto direct = readableFile(path)) return direct;
+    }
     if (auto found = searchPath(name)) return found;
     return searchPath(name + ".CMD");
 }

@@ -5,6 +5,7 @@
 // function may call count or find on the same list.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <forward_list>
 #include <functional>
@@ -31,6 +32,10 @@ class OrderedList {
         return count_;
     }
 
+    /// Grows with every insert, remove and clear; read without the mutex, so a
+    /// reader can tell cheaply whether a copy it keeps is still current.
+    unsigned changes() const { return changes_.load(std::memory_order_acquire); }
+
     /// The element equal to key, or null; the walk stops at the first greater one.
     T* find(const T& key) {
         std::lock_guard<std::recursive_mutex> g(mutex_);
@@ -56,6 +61,7 @@ class OrderedList {
         try {
             auto it = items_.insert_after(before, element);
             ++count_;
+            changes_.fetch_add(1, std::memory_order_release);
             return &*it;
         } catch (const std::bad_alloc&) {
             if (onMemoryFailure_) onMemoryFailure_();
@@ -73,6 +79,7 @@ class OrderedList {
             if (c == 0) {
                 items_.erase_after(before);
                 --count_;
+                changes_.fetch_add(1, std::memory_order_release);
                 return;
             }
         }
@@ -83,6 +90,7 @@ class OrderedList {
         std::lock_guard<std::recursive_mutex> g(mutex_);
         items_.clear();
         count_ = 0;
+        changes_.fetch_add(1, std::memory_order_release);
     }
 
     /// Calls fn on every element in order, under the mutex.
@@ -100,4 +108,5 @@ class OrderedList {
     mutable std::recursive_mutex mutex_;
     std::forward_list<T> items_;
     size_t count_ = 0;
+    std::atomic<unsigned> changes_{0};
 };

@@ -20,12 +20,10 @@ void LineSplitter::feed(const char* data, size_t length) {
 
 namespace {
 
-void readerThread(DebugSession* session, int fd, ViewAttribute attribute, ULONG stream) {
+void readerThread(DebugSession* session, int fd, ULONG stream) {
     LineSplitter splitter([&](std::string line) {
-        if (!(session->captureMask.load() & stream) || !session->windows) return;
-        auto* chunk = new ConsoleChunk{std::move(line), attribute};
-        session->windows->post(SessionWindow::Console, UM_APPENDTEXT,
-                               reinterpret_cast<std::uintptr_t>(chunk));
+        if (!(session->captureMask.load() & stream)) return;
+        session->events.call([&](SessionEvents& e) { e.output(stream, std::move(line)); });
     });
     char buffer[4096];
     for (;;) {
@@ -38,7 +36,7 @@ void readerThread(DebugSession* session, int fd, ViewAttribute attribute, ULONG 
 
 }  // namespace
 
-bool captureOutput(DebugSession& session, int fd, ViewAttribute attribute, ULONG stream) {
+bool captureOutput(DebugSession& session, int fd, ULONG stream) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     int ends[2];
@@ -52,6 +50,6 @@ bool captureOutput(DebugSession& session, int fd, ViewAttribute attribute, ULONG
         return false;
     }
     close(ends[1]);
-    std::thread(readerThread, &session, ends[0], attribute, stream).detach();
+    std::thread(readerThread, &session, ends[0], stream).detach();
     return true;
 }

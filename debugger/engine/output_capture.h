@@ -23,6 +23,7 @@ class LineSplitter {
 };
 
 /// When fd is a character device: replaces it by the write end of a pipe and
-/// starts a reader that posts each line as a ConsoleChunk with attribute to the
-/// console (stream is the chunk's capture bit). False when fd is left alone.
-bool captureOutput(DebugSession& session, int fd, ViewAttribute attribute, ULONG stream);
+/// starts a reader that hands each line of stream (STREAM_STDOUT or
+/// STREAM_STDERR) to the session's front end. False when fd is left alone.
+/// The reader runs, and uses the session, for the life of the process.
+bool captureOutput(DebugSession& session, int fd, ULONG stream);

@@ -1,8 +1,5 @@
 #include "debugger/engine/session.h"
 
-#include <mutex>
-#include <set>
-
 #include "debugger/engine/live_sessions.h"
 
 int compareBreakpoints(const BreakpointEntry& a, const BreakpointEntry& b) {
@@ -32,6 +29,10 @@ DebugSession::DebugSession()
 }
 
 DebugSession::~DebugSession() {
+    // The macro ends at its next clause, pause or read; its thread uses the
+    // session until then.
+    stopRequest = 1;
+    resume.post();
+    if (interpreter.joinable()) interpreter.join();
     removeLiveSession(this);
-    if (interpreter.joinable()) interpreter.detach();
 }

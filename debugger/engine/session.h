@@ -1,5 +1,6 @@
-// The debug session: the record shared by the engine and the three windows,
-// the records in its lists, and the messages the engine sends the windows.
+// The debug session: the record shared by the engine and its front end (the
+// three windows, or another), the records in its lists, and the narrow
+// interface through which the engine reports to the front end.
 #pragma once
 
 #include <atomic>
@@ -8,52 +9,68 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
 #include "debugger/engine/ordered_list.h"
 #include "platform/kernel/types.h"
 
-// Messages to the windows (WM_USER = 0x1000).
-constexpr ULONG UM_PAUSED = 0x1002;        ///< source: line; status paused
-constexpr ULONG UM_RUNNING = 0x1003;       ///< source: line; status running
-constexpr ULONG UM_SHOWLINE = 0x1004;      ///< source: line; mark and scroll to it
-constexpr ULONG UM_ENDED = 0x1005;         ///< source: line; show it, status ended
-constexpr ULONG UM_READLINE = 0x1006;      ///< console, sent: ReadLineRequest*
-constexpr ULONG UM_REFRESHWATCH = 0x1007;  ///< watch: redraw the list
-constexpr ULONG UM_APPENDTEXT = 0x1008;    ///< console: ConsoleChunk*, freed by the receiver
-constexpr ULONG UM_ERRORBOX = 0x1009;      ///< source: std::string*, freed by the receiver
-
 enum class SessionStatus : ULONG { Starting = 0, Running = 1, Paused = 2, Ended = 3 };
 
-/// The window a message goes to (the client window that owns the view).
-enum class SessionWindow { Source, Watch, Console };
+// Console stream bits (capture and hide masks).
+constexpr ULONG STREAM_SAY = 0x01;
+constexpr ULONG STREAM_STDOUT = 0x02;
+constexpr ULONG STREAM_STDERR = 0x04;
+constexpr ULONG STREAM_TRACE = 0x08;
+constexpr ULONG STREAM_PULLED = 0x10;
 
-/// How the engine reaches the windows. The window code implements it with
-/// posted and sent window messages; tests implement it with a recorder.
-class SessionWindows {
+/// What the engine tells its front end. Called on the interpreter thread (and
+/// output on the pipe readers' threads); every call but readLine returns at
+/// once. Values are handed over whole: nothing stays owned by the engine.
+class SessionEvents {
   public:
-    virtual ~SessionWindows() = default;
-    /// Posts msg; never blocks.
-    virtual void post(SessionWindow to, ULONG msg, std::uintptr_t param) = 0;
-    /// Sends msg and returns when the receiver has handled it (UM_READLINE only).
-    virtual void send(SessionWindow to, ULONG msg, std::uintptr_t param) = 0;
+    virtual ~SessionEvents() = default;
+    virtual void paused(LONG line) = 0;    ///< the macro waits at line
+    virtual void running(LONG line) = 0;   ///< it goes on from line
+    virtual void showLine(LONG line) = 0;  ///< it will stop at line: show it
+    virtual void ended(LONG line) = 0;     ///< it ended (at line)
+    virtual void watchesFetched() = 0;     ///< the watch list holds the values of this stop
+    /// A line of one console stream (STREAM_*), only for captured streams.
+    virtual void output(ULONG stream, std::string text) = 0;
+    /// The text of an error to show (a REXX error, a system error).
+    virtual void error(std::string text) = 0;
+    /// The macro pulls: returns the user's line (at most maxLength bytes), or
+    /// an empty one when the read is cancelled.
+    virtual std::string readLine(ULONG maxLength) = 0;
+};
+
+/// The session's link to its front end. Calls run under a shared lock, so that
+/// detach returns only when no call is in progress (a readLine in progress
+/// must be answered first); later calls reach nobody.
+class EventLink {
+  public:
+    void attach(SessionEvents* events) {
+        std::unique_lock<std::shared_mutex> g(lock_);
+        events_ = events;
+    }
+    void detach() { attach(nullptr); }
+    /// Calls fn(front end) when one is attached; false when none is.
+    template <typename F>
+    bool call(F&& fn) {
+        std::shared_lock<std::shared_mutex> g(lock_);
+        if (!events_) return false;
+        fn(*events_);
+        return true;
+    }
+
+  private:
+    std::shared_mutex lock_;
+    SessionEvents* events_ = nullptr;
 };
 
 /// A view attribute handle of the edit control (0 = none).
 using ViewAttribute = ULONG;
-
-/// Text for the console; built by the sender, freed by the console window.
-struct ConsoleChunk {
-    std::string text;
-    ViewAttribute attribute = 0;  ///< the stream's attribute, 0 for trace output
-};
-
-/// Reply buffer of UM_READLINE: the receiver stores at most size - 1 bytes and a NUL.
-struct ReadLineRequest {
-    char* buffer;
-    ULONG size;
-};
 
 /// The view's format record (font, colours, visibility).
 struct FontRecord {
@@ -83,7 +100,7 @@ struct WatchEntry {
 int compareBreakpoints(const BreakpointEntry& a, const BreakpointEntry& b);
 int compareWatches(const WatchEntry& a, const WatchEntry& b);
 
-/// The event the window thread posts to let a paused macro go on. A post that
+/// The event the front end posts to let a paused macro go on. A post that
 /// finds nobody waiting stays, so the next wait returns at once.
 class ResumeEvent {
   public:
@@ -97,53 +114,56 @@ class ResumeEvent {
     bool posted_ = false;
 };
 
-// Console stream bits (capture and hide masks).
-constexpr ULONG STREAM_SAY = 0x01;
-constexpr ULONG STREAM_STDOUT = 0x02;
-constexpr ULONG STREAM_STDERR = 0x04;
-constexpr ULONG STREAM_TRACE = 0x08;
-constexpr ULONG STREAM_PULLED = 0x10;
+struct RunState;
 
-/// One per process. Fields written by one thread and read by another are atomic.
+/// One per process. Fields written by one thread and read by another are
+/// atomic or guarded; the rest belong to the thread named beside them.
 struct DebugSession {
     DebugSession();
+    /// Stops the macro (as stopInterpreter does) and waits for its thread.
     ~DebugSession();
     DebugSession(const DebugSession&) = delete;
     DebugSession& operator=(const DebugSession&) = delete;
 
-    std::string macroPath;
-    std::string macroText;  ///< Ctrl-Z and NUL replaced by blanks
-    std::optional<std::string> arguments;
+    std::string macroPath;  ///< set before the start
+    std::string macroText;  ///< Ctrl-Z and NUL replaced by blanks; under runLock once started
+    std::optional<std::string> arguments;  ///< set before the start
 
-    SessionWindows* windows = nullptr;
+    EventLink events;
 
+    // Attributes and colours of the windows (window thread).
     ViewAttribute breakpointAttribute = 0;
     ViewAttribute variableAttribute = 0, valueAttribute = 0;
     ViewAttribute sayAttribute = 0, stdoutAttribute = 0, stderrAttribute = 0, pulledAttribute = 0;
-    static constexpr ViewAttribute traceAttribute =
-        0;  ///< trace text uses the view's default format
+    static constexpr ViewAttribute traceAttribute = 0;  ///< trace text: the view's default format
     LONG statusForeground = 0, statusBackground = 2;
 
     std::atomic<BOOL32> stepFlag{1};
     ResumeEvent resume;
     std::atomic<LONG> currentLine{0};
-    LONG previousLine = 0, lastStoppedLine = 0;  ///< interpreter thread only
+    LONG previousLine = 0, lastStoppedLine = 0;  ///< interpreter thread
 
     std::unique_ptr<OrderedList<BreakpointEntry>> breakpoints;
     std::unique_ptr<OrderedList<WatchEntry>> watches;
 
     std::atomic<SessionStatus> status{SessionStatus::Starting};
-    BOOL32 fetched = 0;  ///< interpreter thread only
+    std::atomic<TID> interpreterThreadId{0};
+    BOOL32 fetched = 0;  ///< interpreter thread
     std::atomic<ULONG> nextWatchId{0};
     std::atomic<BOOL32> fetchRequest{0};
     std::atomic<BOOL32> restartFlag{0};
+    std::atomic<BOOL32> breakRequest{0};  ///< pause at the next clause, whatever its line
+    std::atomic<BOOL32> stopRequest{0};   ///< end the macro and run it no more
     std::atomic<ULONG> captureMask{STREAM_SAY | STREAM_STDOUT | STREAM_STDERR | STREAM_PULLED};
     std::atomic<ULONG> hideMask{0};
     std::atomic<ULONG> fetchesIssued{0};  ///< fetch statements given so far (diagnostics)
 
+    RunState* run = nullptr;  ///< the run in progress (interpreter thread)
+
     // The interpreter thread: alive from its start until it has decided, under
     // runLock, not to run the macro again.
     std::mutex runLock;
+    std::condition_variable runEnded;
     bool interpreterAlive = false;
     std::thread interpreter;
 };

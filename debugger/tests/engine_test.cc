@@ -1,87 +1,80 @@
-// The engine with the real interpreter and a recording stand-in for the windows.
+// The engine with the real interpreter and a recording front end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "debugger/engine/engine.h"
 #include "debugger/engine/macro_file.h"
+#include "debugger/tests/isolated_env.h"
 
 namespace {
 
-constexpr ViewAttribute kSay = 11, kPulled = 15;
+using namespace std::chrono_literals;
+constexpr auto kWait = 10s;  // a regression fails here, not at the test's time-out
 
-// Records what the windows are told, as text, and plays the windows' part:
-// the status follows the messages, chunks are freed, reads are answered.
-class Recorder : public SessionWindows {
+// Records what the front end is told, as text, and plays its part: the status
+// follows the messages and reads are answered with input.
+class Recorder : public SessionEvents {
   public:
     explicit Recorder(DebugSession& s) : s_(s) {}
 
-    void post(SessionWindow, ULONG msg, std::uintptr_t p) override {
-        std::string e;
-        switch (msg) {
-            case UM_PAUSED:
-                s_.status = SessionStatus::Paused;
-                e = "paused " + std::to_string(p);
-                break;
-            case UM_RUNNING:
-                s_.status = SessionStatus::Running;
-                e = "running " + std::to_string(p);
-                break;
-            case UM_SHOWLINE:
-                e = "show " + std::to_string(p);
-                break;
-            case UM_ENDED:
-                s_.status = SessionStatus::Ended;
-                e = "ended " + std::to_string(p);
-                break;
-            case UM_REFRESHWATCH: {
-                e = "refresh";
-                s_.watches->walk([&](WatchEntry& w) {
-                    e += " " + w.name + "=" +
-                         (w.invalidName ? "<invalid>"
-                          : w.value     ? *w.value
-                                        : "<none>");
-                });
-                break;
-            }
-            case UM_APPENDTEXT: {
-                auto* c = reinterpret_cast<ConsoleChunk*>(p);
-                const char* kind = c->attribute == kSay      ? "say "
-                                   : c->attribute == kPulled ? "pulled "
-                                                             : "trace ";
-                e = kind + c->text;
-                delete c;
-                break;
-            }
-            case UM_ERRORBOX: {
-                auto* t = reinterpret_cast<std::string*>(p);
-                e = "error " + *t;
-                delete t;
-                break;
-            }
-        }
+    void paused(LONG line) override {
+        s_.status = SessionStatus::Paused;
+        add("paused " + std::to_string(line));
+    }
+    void running(LONG line) override {
+        s_.status = SessionStatus::Running;
+        add("running " + std::to_string(line));
+    }
+    void showLine(LONG line) override { add("show " + std::to_string(line)); }
+    void ended(LONG line) override {
+        s_.status = SessionStatus::Ended;
+        add("ended " + std::to_string(line));
+    }
+    void watchesFetched() override {
+        std::string e = "refresh";
+        s_.watches->walk([&](WatchEntry& w) {
+            e += " " + w.name + "=" + (w.invalidName ? "<invalid>" : w.value ? *w.value : "<none>");
+        });
         add(e);
     }
-    void send(SessionWindow, ULONG msg, std::uintptr_t p) override {
-        ASSERT_EQ(msg, UM_READLINE);
-        auto* r = reinterpret_cast<ReadLineRequest*>(p);
-        std::strncpy(r->buffer, input.c_str(), r->size - 1);
+    void output(ULONG stream, std::string text) override {
+        const char* kind = stream == STREAM_SAY      ? "say "
+                           : stream == STREAM_PULLED ? "pulled "
+                           : stream == STREAM_TRACE  ? "trace "
+                                                     : "out ";
+        add(kind + text);
+    }
+    void error(std::string text) override { add("error " + text); }
+    std::string readLine(ULONG maxLength) override {
         add("readline");
+        std::lock_guard<std::mutex> g(lock_);
+        return input.substr(0, maxLength);
     }
 
-    /// Waits for the next event that starts with prefix; returns it.
+    /// The next event (after those already taken) that starts with prefix or
+    /// orPrefix; fails the test after kWait.
     std::string next(const std::string& prefix, const std::string& orPrefix = "\x7f") {
         std::unique_lock<std::mutex> g(lock_);
+        auto deadline = std::chrono::steady_clock::now() + kWait;
         for (;;) {
             while (seen_ < events_.size()) {
                 const std::string& e = events_[seen_++];
                 if (e.rfind(prefix, 0) == 0 || e.rfind(orPrefix, 0) == 0) return e;
             }
-            cv_.wait(g);
+            if (cv_.wait_until(g, deadline) == std::cv_status::timeout) {
+                ADD_FAILURE() << "no event \"" << prefix << "\" within 10 s; last: "
+                              << (events_.empty() ? "none" : events_.back());
+                return "<none>";
+            }
         }
     }
     std::vector<std::string> events() {
@@ -99,7 +92,7 @@ class Recorder : public SessionWindows {
   private:
     void add(const std::string& e) {
         std::lock_guard<std::mutex> g(lock_);
-        if (getenv("VELL_TEST_TRACE")) fprintf(stderr, "event: %s\n", e.c_str());
+        if (std::getenv("VELL_TEST_TRACE")) std::fprintf(stderr, "event: %s\n", e.c_str());
         events_.push_back(e);
         cv_.notify_all();
     }
@@ -110,26 +103,41 @@ class Recorder : public SessionWindows {
     size_t seen_ = 0;
 };
 
+// Asks the macro to end and waits for its thread; ends the test program when it
+// does not end (its thread would keep the program from ending).
+void finish(DebugSession& s) {
+    requestStop(s);
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (interpreterRunning(s) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    if (interpreterRunning(s)) {
+        ADD_FAILURE() << "the macro did not stop within 10 s";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    joinInterpreter(s);
+    s.events.detach();
+}
+
 class EngineTest : public ::testing::Test {
   protected:
-    void load(const char* name, const char* args = nullptr) {
+    void SetUp() override { s.events.attach(&rec); }
+    void load(const char* name) {
         auto path = locateMacro(std::string(TESSARO_TEST_DATA) + "/" + name);
         ASSERT_TRUE(path);
         s.macroPath = *path;
         auto text = readMacro(*path);
         ASSERT_TRUE(text);
         s.macroText = *text;
-        if (args) s.arguments = args;
-        s.windows = &rec;
-        s.sayAttribute = kSay;
-        s.pulledAttribute = kPulled;
     }
     void breakAt(LONG line) { s.breakpoints->insert({line, 0}); }
-    void TearDown() override {
-        // Let a paused macro run out so the thread ends.
-        for (int i = 0; i < 1000 && s.interpreterAlive; ++i) commandGo(s);
-        joinInterpreter(s);
+    // Starts with Go given before the start: no stop unless a breakpoint says so.
+    void runThrough() {
+        s.stepFlag = 0;
+        s.resume.post();
+        startInterpreter(s);
     }
+    void TearDown() override { finish(s); }
     DebugSession s;
     Recorder rec{s};
 };
@@ -141,7 +149,7 @@ TEST_F(EngineTest, StepStopsOncePerLineAndOnceForALoopOnOneLine) {
     for (;;) {
         std::string e = rec.next("paused ", "ended ");
         stops.push_back(e);
-        if (e.rfind("ended", 0) == 0 || stops.size() > 10) break;
+        if (e.rfind("paused", 0) != 0 || stops.size() > 10) break;
         commandStep(s);
     }
     // "exit" on line 5 ends the macro before the next pause.
@@ -214,9 +222,7 @@ TEST_F(EngineTest, SayTraceAndPulledStreamsReachTheConsole) {
     load("streams.cmd");
     s.captureMask = STREAM_SAY | STREAM_PULLED | STREAM_TRACE;
     rec.input = "typed text";
-    s.stepFlag = 0;
-    s.resume.post();
-    startInterpreter(s);
+    runThrough();
     rec.next("ended ");
     std::vector<std::string> want = {
         "trace      2 *-* say \"hello\"",
@@ -238,12 +244,10 @@ TEST_F(EngineTest, SayTraceAndPulledStreamsReachTheConsole) {
     EXPECT_EQ(got, want);
 }
 
-TEST_F(EngineTest, StreamsLeftOutOfTheConsoleAreNotPosted) {
+TEST_F(EngineTest, StreamsLeftOutOfTheConsoleAreNotHandedOver) {
     load("streams.cmd");
     s.captureMask = 0;
-    s.stepFlag = 0;
-    s.resume.post();
-    startInterpreter(s);
+    runThrough();
     rec.next("ended ");
     EXPECT_TRUE(rec.matching("say").empty());
     EXPECT_TRUE(rec.matching("trace").empty());
@@ -258,28 +262,40 @@ TEST_F(EngineTest, RestartWhilePausedEndsAndStopsAtTheFirstLineAgain) {
     EXPECT_EQ(rec.next("ended "), "ended 2");
     EXPECT_EQ(rec.next("paused "), "paused 2");
     commandGo(s);
-    EXPECT_EQ(rec.next("ended "), "ended 5");
+    EXPECT_EQ(rec.next("ended "), "ended 0");  // run untraced: no line known
     // After the end a restart starts a new interpreter thread.
     joinInterpreter(s);
-    EXPECT_FALSE(s.interpreterAlive);
+    EXPECT_FALSE(interpreterRunning(s));
     commandRestart(s);
     EXPECT_EQ(rec.next("paused "), "paused 2");
+    breakAt(5);
+    commandGo(s);
+    EXPECT_EQ(rec.next("paused "), "paused 5");
     commandGo(s);
     EXPECT_EQ(rec.next("ended "), "ended 5");
 }
 
 TEST_F(EngineTest, RexxErrorShowsTheLineAndBothMessageTexts) {
     load("error.cmd");
-    s.stepFlag = 0;
-    s.resume.post();
-    startInterpreter(s);
+    runThrough();
     rec.next("ended ");
     EXPECT_EQ(rec.next("show "), "show 3");
     EXPECT_EQ(rec.next("error "),
               "error Error 40: Incorrect call to routine\n"
               "Not enough arguments in invocation of \"SUBSTR\"; minimum expected is 2");
     joinInterpreter(s);
-    EXPECT_FALSE(s.interpreterAlive);
+    EXPECT_FALSE(interpreterRunning(s));
+}
+
+// Found while tokenising, before any clause runs: the line comes from the
+// interpreter's report, and the run still ends.
+TEST_F(EngineTest, ErrorFoundBeforeTheFirstClauseShowsItsLineAndEnds) {
+    load("parse_error.cmd");
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("show "), "show 6");
+    EXPECT_EQ(rec.next("error "), "error Error 14: Incomplete DO/SELECT/IF\n");
+    EXPECT_EQ(rec.next("ended "), "ended 6");
+    EXPECT_TRUE(rec.matching("paused").empty());
 }
 
 TEST_F(EngineTest, FetchFunctionIgnoresAnythingButTheLiveSessionAddress) {
@@ -287,9 +303,7 @@ TEST_F(EngineTest, FetchFunctionIgnoresAnythingButTheLiveSessionAddress) {
     commandAddWatch(s, "x");
     s.fetchRequest = 0;
     s.resume.waitAndReset();
-    s.stepFlag = 0;
-    s.resume.post();
-    startInterpreter(s);
+    runThrough();
     rec.next("ended ");
     std::vector<std::string> want = {"say 0", "say 0", "say 0", "say 0"};
     EXPECT_EQ(rec.matching("say "), want);
@@ -297,15 +311,135 @@ TEST_F(EngineTest, FetchFunctionIgnoresAnythingButTheLiveSessionAddress) {
 
 TEST_F(EngineTest, ArgumentsReachTheMacro) {
     s.macroPath = "/tmp/args.cmd";
-    s.macroText = "parse arg a\nsay '<'a'>'\n";
+    s.macroText = "parse arg a\nsay '<'a'>' arg()\n";
     s.arguments = "one two";
-    s.windows = &rec;
-    s.sayAttribute = kSay;
-    s.stepFlag = 0;
-    s.resume.post();
-    startInterpreter(s);
+    runThrough();
     rec.next("ended ");
-    EXPECT_EQ(rec.matching("say "), std::vector<std::string>{"say <one two>"});
+    EXPECT_EQ(rec.matching("say "), std::vector<std::string>{"say <one two> 1"});
+}
+
+// Break pauses at the next clause even on the line the macro stopped at last,
+// which the one-stop-per-line rule would pass; the macro then steps.
+TEST_F(EngineTest, BreakPausesARunawayLoopOnItsOwnLine) {
+    load("runaway.cmd");
+    commandAddWatch(s, "n");
+    s.fetchRequest = 0;
+    s.resume.waitAndReset();
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("paused "), "paused 1");
+    commandGo(s);
+    rec.next("running ");
+    std::this_thread::sleep_for(20ms);
+    commandBreak(s);
+    EXPECT_EQ(rec.next("paused "), "paused 1");
+    std::string values = rec.next("refresh");
+    EXPECT_NE(values, "refresh n=N");
+    EXPECT_EQ(s.stepFlag, 1u);
+    commandGo(s);
+    rec.next("running ");
+    commandBreak(s);  // and again
+    EXPECT_EQ(rec.next("paused "), "paused 1");
+    EXPECT_NE(rec.next("refresh"), values);
+}
+
+// Under Go with no breakpoint the macro runs untraced; a breakpoint set, a
+// restart or a stop while it runs still reach it.
+TEST_F(EngineTest, CommandsReachAMacroRunningAtFullSpeed) {
+    load("counting.cmd");
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("paused "), "paused 2");
+    commandGo(s);
+    rec.next("running ");
+    std::this_thread::sleep_for(20ms);
+    breakAt(3);
+    EXPECT_EQ(rec.next("paused "), "paused 3");
+    s.breakpoints->remove({3, 0});
+    commandGo(s);
+    rec.next("running ");
+    std::this_thread::sleep_for(20ms);
+    commandRestart(s);
+    rec.next("ended ");
+    EXPECT_EQ(rec.next("paused "), "paused 2");
+    commandGo(s);
+    rec.next("running ");
+    requestStop(s);
+    rec.next("ended ");
+    EXPECT_TRUE(rec.matching("error").empty());
+}
+
+TEST_F(EngineTest, BreakReachesAPullLoopUnderGo) {
+    load("pullloop.cmd");
+    rec.input = "again";
+    runThrough();
+    rec.next("readline");
+    commandBreak(s);
+    std::string stop = rec.next("paused ");
+    EXPECT_TRUE(stop == "paused 3" || stop == "paused 4") << stop;
+}
+
+// The macro's own TRACE: settings that trace nothing keep the pauses and get
+// the trace back (the clause that ran untraced passes without a stop);
+// "trace ?r" toggles the pauses off (its own stop is lost) and the stops come
+// before each clause; TRACE OFF is reported.
+TEST_F(EngineTest, TheMacrosOwnTraceKeepsTheDebuggerInControl) {
+    struct Row {
+        const char* name;
+        const char* macro;
+        std::vector<std::string> stops;
+    } rows[] = {
+        {"trace n", "a = 1\ntrace n\nb = 2\nc = 3\n", {"paused 1", "paused 2", "paused 4"}},
+        {"call trace",
+         "a = 1\ncall trace 'E'\nb = 2\nc = 3\n",
+         {"paused 1", "paused 2", "paused 4"}},
+        {"trace ?r", "a = 1\ntrace ?r\nb = 2\nc = 3\n", {"paused 1", "paused 3", "paused 4"}},
+        {"value",
+         "a = 1\nt = 'n'\ntrace value t\nb = 2\nc = 3\nd = 4\n",
+         {"paused 1", "paused 2", "paused 3", "paused 5", "paused 6"}},
+        {"at the start", "trace ?r\nb = 2\nc = 3\n", {"paused 2", "paused 3"}},
+    };
+    for (const Row& r : rows) {
+        DebugSession session;
+        Recorder events(session);
+        session.events.attach(&events);
+        session.macroPath = "/tmp/trace.cmd";
+        session.macroText = r.macro;
+        startInterpreter(session);
+        std::vector<std::string> stops;
+        for (;;) {
+            std::string e = events.next("paused ", "ended ");
+            if (e.rfind("paused", 0) != 0 || stops.size() > 8) break;
+            stops.push_back(e);
+            commandStep(session);
+        }
+        EXPECT_EQ(stops, r.stops) << r.name;
+        EXPECT_TRUE(events.matching("error").empty()) << r.name;
+        finish(session);
+    }
+}
+
+TEST_F(EngineTest, TheMacrosTraceOffIsReported) {
+    s.macroPath = "/tmp/traceoff.cmd";
+    s.macroText = "a = 1\ntrace o\nb = 2\n";
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("paused "), "paused 1");
+    commandStep(s);
+    EXPECT_EQ(rec.next("error "),
+              "error The macro's own TRACE OFF on line 2 ends interactive debugging: the macro "
+              "runs on without stopping until that routine returns.");
+    rec.next("ended ");
+}
+
+// A restart or a stop while the pauses are off (the stops come before the
+// clauses) ends the macro without an error.
+TEST_F(EngineTest, RestartAtAStopBeforeAClause) {
+    s.macroPath = "/tmp/toggle.cmd";
+    s.macroText = "trace ?r\nb = 2\nc = 3\n";
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("paused "), "paused 2");
+    commandRestart(s);
+    rec.next("ended ");
+    EXPECT_EQ(rec.next("paused "), "paused 2");
+    EXPECT_TRUE(rec.matching("error").empty());
 }
 
 TEST(FetchStatement, NamesTheSessionAddressInDecimal) {

@@ -1,4 +1,5 @@
-// Word selection and the settings rules.
+// Word selection and the settings rules that need no window (the colour tables
+// are tested through the windows that use them).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,20 +58,6 @@ TEST(Fonts, TwelvePointsAtNinetySixDpiGiveSixteenPixelBoxes) {
     EXPECT_EQ(fontBox(10, 96), 13u << 16);  // integer division
     EXPECT_EQ(pointsOfBox(16u << 16, 96), 12u);
     EXPECT_EQ(pointsOfBox(16u << 16, 0), 0u);
-}
-
-TEST(Colours, PaletteCellsAndTables) {
-    EXPECT_EQ(paletteCell(0), 0);
-    EXPECT_EQ(paletteCell(-2), 1);
-    EXPECT_EQ(paletteCell(7), 9);
-    EXPECT_EQ(paletteCell(-1), 17);
-    EXPECT_EQ(paletteCell(16), -1);
-    EXPECT_EQ(colorTable(SettingsWindow::Source).size(), 7u);
-    EXPECT_EQ(colorTable(SettingsWindow::Watch).size(), 3u);
-    EXPECT_EQ(colorTable(SettingsWindow::Console).size(), 6u);
-    EXPECT_STREQ(colorTable(SettingsWindow::Source)[5].key, "SourceClrStaBack");
-    EXPECT_EQ(colorTable(SettingsWindow::Source)[5].defaultValue, 2);
-    EXPECT_STREQ(colorDialogTitle(SettingsWindow::Console), "Console Window Colors");
 }
 
 }  // namespace

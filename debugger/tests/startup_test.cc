@@ -9,6 +9,7 @@
 #include "debugger/engine/macro_file.h"
 #include "debugger/engine/output_capture.h"
 #include "debugger/engine/startup.h"
+#include "debugger/tests/isolated_env.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ namespace {
 class MacroFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vell_macro_" + std::to_string(getpid()));
+        dir = IsolatedEnvironment::dir() / "macros";
         fs::create_directories(dir / "bin");
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", (dir / "bin").c_str(), 1);
@@ -37,6 +38,7 @@ TEST_F(MacroFile, SearchOrder) {
     write(dir / "bin" / "plain", "say 1\n");
     write(dir / "bin" / "plain.CMD", "say 2\n");
     write(dir / "bin" / "only.CMD", "say 3\n");
+    write(dir / "bin" / "args.cmd", "say 6\n");
     write(dir / "direct.cmd", "say 4\n");
     struct Row {
         std::string name;
@@ -44,6 +46,7 @@ TEST_F(MacroFile, SearchOrder) {
     } rows[] = {
         {"plain", (dir / "bin" / "plain").string()},    // as typed before ".CMD"
         {"only", (dir / "bin" / "only.CMD").string()},  // then with ".CMD"
+        {"args", (dir / "bin" / "args.cmd").string()},  // in any case
         {(dir / "direct.cmd").string(), (dir / "direct.cmd").string()},
         {"nosuch/plain", ""},  // a path that does not exist is searched too
         {"missing", ""},
@@ -57,6 +60,25 @@ TEST_F(MacroFile, SearchOrder) {
     write(dir / "bin" / "nosuch" / "plain", "say 5\n");
     EXPECT_EQ(locateMacro("nosuch/plain").value_or(""),
               (dir / "bin" / "nosuch" / "plain").string());
+}
+
+// The current directory is the shell's, also where no drive maps it.
+TEST_F(MacroFile, FoundInTheCurrentDirectoryOutsideEveryDrive) {
+    fs::path outside = dir / "outside", drive = dir / "drive";
+    fs::create_directories(outside);
+    fs::create_directories(drive);
+    write(outside / "Mine.CMD", "say 7\n");
+    std::string oldDrive = std::getenv("TESSARO_DRIVE_C") ? std::getenv("TESSARO_DRIVE_C") : "";
+    setenv("TESSARO_DRIVE_C", drive.c_str(), 1);
+    fs::path oldCwd = fs::current_path();
+    fs::current_path(outside);
+    EXPECT_EQ(locateMacro("mine").value_or(""), (outside / "Mine.CMD").string());
+    EXPECT_EQ(locateMacro("mine.cmd").value_or(""), (outside / "Mine.CMD").string());
+    fs::create_directories(outside / "sub");
+    write(outside / "sub" / "deep.cmd", "say 8\n");
+    EXPECT_EQ(locateMacro("sub/deep.cmd").value_or(""), (outside / "sub" / "deep.cmd").string());
+    fs::current_path(oldCwd);
+    setenv("TESSARO_DRIVE_C", oldDrive.c_str(), 1);
 }
 
 TEST_F(MacroFile, ReadReplacesCtrlZAndNulAndRefusesEmptyFiles) {
@@ -107,17 +129,17 @@ TEST(LineSplitter, PartialLinesWaitForTheirLineEnd) {
 
 TEST(OutputCapture, RedirectedHandlesAreLeftAlone) {
     DebugSession s;
-    char name[] = "/tmp/vell_capture_XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = (IsolatedEnvironment::dir() / "capture_XXXXXX").string();
+    int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
-    EXPECT_FALSE(captureOutput(s, fd, 0, STREAM_STDOUT));
+    EXPECT_FALSE(captureOutput(s, fd, STREAM_STDOUT));
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    EXPECT_FALSE(captureOutput(s, p[1], 0, STREAM_STDOUT));
+    EXPECT_FALSE(captureOutput(s, p[1], STREAM_STDOUT));
     close(p[0]);
     close(p[1]);
     close(fd);
-    unlink(name);
+    unlink(name.c_str());
 }
 
 }  // namespace

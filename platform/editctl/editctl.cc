@@ -111,10 +111,14 @@ struct MleView::Impl {
                                         {PP_HILITEBACKGROUNDCOLORINDEX, 7}};
     QTextCursor current;
 
-    QTextCharFormat charFormat(const MleFormat& f) const {
+    // Text without a foreground of its own takes the view's text colour, so a
+    // new default colour recolours it at once.
+    static QTextCharFormat charFormat(const MleFormat& f) {
         QTextCharFormat cf;
-        cf.setForeground(
-            colourOf(f.valid & MleFormat::FOREGROUND ? f.foreground : defaults.foreground));
+        if (f.valid & MleFormat::FOREGROUND)
+            cf.setForeground(colourOf(f.foreground));
+        else
+            cf.clearForeground();
         return cf;
     }
     void applyMark(const Mark& m) {
@@ -261,9 +265,7 @@ void MleView::insert(LONG pos, const char* text, size_t length) {
         s += QChar(ch == '\r' ? '\n' : ch);
     }
     QTextCursor c = d->cursorAt(pos);
-    QTextCharFormat plain;
-    plain.setForeground(colourOf(d->defaults.foreground));
-    c.insertText(s, plain);
+    c.insertText(s, QTextCharFormat());
     if (d->anyHidden()) d->updateVisibility();
 }
 
@@ -318,7 +320,7 @@ void MleView::unmark(ULONG mark) {
     if (it == d->marks.end()) return;
     QTextCursor c = it->second.range;
     d->marks.erase(it);
-    c.setCharFormat(d->charFormat(d->defaults));
+    c.setCharFormat(QTextCharFormat());
     for (auto& [h, m] : d->marks) d->applyMark(m);  // overlapping marks keep their colours
     d->updateVisibility();
 }

@@ -12,11 +12,26 @@
 // which asks whether RexxSetTrace was called for this run. The gate is not
 // traced and keeps every line number; a "#!" first line keeps its place and
 // the gate goes on the line after it.
+//
+// RexxSetHalt: Regina's call halts only a macro of the calling thread, so a
+// request for another thread waits for that thread's next exit call.
+//
+// Regina writes the errors it finds while tokenising straight to standard
+// error. While a macro with a system-I/O exit is tokenised, standard error goes
+// to a memory file (one run at a time); its "Error" lines then reach the trace
+// exit, as the errors of a running macro do, and anything else goes on to
+// standard error.
+//
+// The "CMD" environment runs each command through the user's shell
+// (shell_command.h), registered on each thread that runs a macro under it.
 #include "platform/rexx/rexx.h"
 
+#include <strings.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -27,8 +42,11 @@
 #include <vector>
 
 #include "platform/kernel/errors.h"
+#include "platform/rexx/shell_command.h"
 
 #define INCL_REXXSAA
+#define INCL_RXARI
+#define INCL_RXSUBCOM
 namespace saa {
 #include <rexxsaa.h>
 }
@@ -45,18 +63,81 @@ std::string upper(PCSZ s) {
     return r;
 }
 
+constexpr LONG kExitCodes = 13;  // function codes 0..12
+
+// Standard error of the process sent to a memory file while a macro is
+// tokenised; one run at a time holds it (another run meanwhile goes without).
+class TokeniseErrors {
+  public:
+    void start() {
+        if (!lock_.try_lock()) return;
+        saved_ = ::dup(2);
+        file_ = ::memfd_create("rexx-tokenise-errors", MFD_CLOEXEC);
+        if (saved_ < 0 || file_ < 0 || ::dup2(file_, 2) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            if (file_ >= 0) ::close(file_);
+            saved_ = file_ = -1;
+        }
+        active_ = true;
+    }
+    /// Gives standard error back; returns what was written meanwhile.
+    std::string stop() {
+        if (!active_) return {};
+        active_ = false;
+        std::string text;
+        if (file_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            char buf[4096];
+            ssize_t n;
+            off_t at = 0;
+            while ((n = ::pread(file_, buf, sizeof buf, at)) > 0) {
+                text.append(buf, size_t(n));
+                at += n;
+            }
+            ::close(file_);
+        }
+        saved_ = file_ = -1;
+        lock_.unlock();
+        return text;
+    }
+    bool active() const { return active_; }
+
+  private:
+    static inline std::mutex lock_;
+    int saved_ = -1, file_ = -1;
+    bool active_ = false;
+};
+
 // One RexxStart in progress on a thread.
 struct Run {
-    std::map<LONG, RexxExitHandler*> exits;  // by function code
+    std::array<RexxExitHandler*, kExitCodes> exits{};  // by function code
+    // The exits of the run's list by name (as given), so that an exit's call of
+    // RexxQueryExit needs neither the registry's lock nor the interpreter.
+    struct Area {
+        PCSZ given;  ///< the caller's pointer: an exit mostly asks with the same one
+        std::string name;
+        std::array<UCHAR, 8> area;
+    };
+    std::vector<Area> areas;
     std::atomic<bool> traceRequested{false};
+    std::atomic<bool> haltRequested{false};
     bool tracedNumberedLine = false;
+    TokeniseErrors tokenising;
+    std::string tokeniseOutput;
     pid_t tid = 0;
     Run* outer = nullptr;
 };
 
+// A registered exit: its handler and the user area RexxQueryExit gives back.
+struct ExitEntry {
+    RexxExitHandler* handler = nullptr;
+    std::array<UCHAR, 8> area{};
+};
+
 struct Registry {
     std::mutex lock;
-    std::map<std::string, RexxExitHandler*> exits;
+    std::map<std::string, ExitEntry> exits;
     std::map<std::string, RexxFunctionHandler*> functions;
     std::map<pid_t, Run*> runs;  // innermost run per thread
 };
@@ -68,6 +149,7 @@ Registry& registry() {
 
 thread_local Run* currentRun = nullptr;
 thread_local bool gateRegistered = false;
+thread_local bool cmdRegistered = false;
 // Detail text of the last error of each number on this thread (for "REXH.MSG").
 thread_local std::map<ULONG, std::string> errorDetails;
 // Regina leaves the line-number columns blank when a clause is on the line it
@@ -104,6 +186,7 @@ ULONG clip(unsigned long n) {
 
 // Picks "Error n.m: text" out of Regina's error report.
 void noteErrorLine(const char* p, unsigned long n) {
+    if (n < 6 || std::memcmp(p, "Error ", 6) != 0) return;
     std::string line(p, n);
     unsigned number = 0, sub = 0;
     int used = 0;
@@ -117,9 +200,12 @@ void noteErrorLine(const char* p, unsigned long n) {
 saa::LONG exitTrampoline(saa::LONG function, saa::LONG subfunction, saa::PEXIT parameter) {
     Run* run = currentRun;
     if (!run) return RXEXIT_NOT_HANDLED;
-    auto it = run->exits.find(LONG(function));
-    if (it == run->exits.end() || !it->second) return RXEXIT_NOT_HANDLED;
-    RexxExitHandler* handler = it->second;
+    if (run->tokenising.active()) run->tokeniseOutput = run->tokenising.stop();
+    if (run->haltRequested.load(std::memory_order_relaxed) && run->haltRequested.exchange(false))
+        saa::RexxSetHalt(saa::LONG(getpid()), saa::LONG(run->tid));
+    if (function < 0 || function >= kExitCodes || !run->exits[size_t(function)])
+        return RXEXIT_NOT_HANDLED;
+    RexxExitHandler* handler = run->exits[size_t(function)];
     if (function == RXSIO) {
         switch (subfunction) {
             case RXSIOSAY:
@@ -191,6 +277,46 @@ saa::ULONG gateFunction(saa::PCSZ, saa::ULONG, saa::PRXSTRING, saa::PCSZ, saa::P
     return 0;
 }
 
+// "CMD": the command line goes to the user's shell; RC is its exit status.
+saa::ULONG cmdEnvironment(saa::PRXSTRING command, saa::PUSHORT flags, saa::PRXSTRING retc) {
+    if (currentRun && currentRun->tokenising.active())
+        currentRun->tokeniseOutput = currentRun->tokenising.stop();
+    std::string text = command && command->strptr ? std::string(command->strptr, command->strlength)
+                                                  : std::string();
+    int status = RunShellCommand(text);
+    *flags = status < 0 ? RXSUBCOM_FAILURE : status != 0 ? RXSUBCOM_ERROR : RXSUBCOM_OK;
+    int n = std::snprintf(retc->strptr, retc->strlength, "%d", status < 0 ? -3 : status);
+    retc->strlength = n > 0 ? saa::ULONG(n) : 0;
+    return 0;
+}
+
+// Hands the errors written while tokenising to the trace exit, the rest of the
+// text (and all of it when no exit takes a line) to standard error.
+void deliverTokeniseOutput(Run& run) {
+    const std::string& text = run.tokeniseOutput;
+    RexxExitHandler* sio = run.exits[RXSIO];
+    std::string rest;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        bool handled = false;
+        if (line.rfind("Error ", 0) == 0) {
+            noteErrorLine(line.data(), line.size());
+            RXSIOTRC_PARM p{{ULONG(line.size()), line.data()}};
+            handled = sio && sio(RXSIO, RXSIOTRC, reinterpret_cast<PEXIT>(&p)) == RXEXIT_HANDLED;
+        }
+        if (!handled) rest += text.substr(start, end - start + (end < text.size() ? 1 : 0));
+        start = end + 1;
+    }
+    for (size_t done = 0; done < rest.size();) {
+        ssize_t n = ::write(2, rest.data() + done, rest.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+}
+
 // The source with the trace gate in front of its first line (after a "#!" line).
 std::string gatedSource(const char* text, ULONG length) {
     std::string src(text, length);
@@ -214,11 +340,20 @@ APIRET RexxRegisterExitExe(PCSZ name, RexxExitHandler* handler, const UCHAR* use
     if (rc != RXEXIT_OK && rc != RXEXIT_DUP) return APIRET(rc);
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.exits[upper(name)] = handler;
+    ExitEntry& e = r.exits[upper(name)];
+    e.handler = handler;
+    std::memcpy(e.area.data(), area, sizeof area);
     return APIRET(rc);
 }
 
 APIRET RexxQueryExit(PCSZ name, PCSZ module, PUSHORT flag, PUCHAR userArea) {
+    if (Run* run = currentRun; run && name && !module)
+        for (const Run::Area& a : run->areas)
+            if (a.given == name || strcasecmp(a.name.c_str(), name) == 0) {
+                if (flag) *flag = USHORT(RXEXIT_OK);
+                if (userArea) std::memcpy(userArea, a.area.data(), a.area.size());
+                return RXEXIT_OK;
+            }
     saa::USHORT f = 0;
     saa::UCHAR area[8] = {};
     auto rc = saa::RexxQueryExit(name, module, &f, area);
@@ -263,15 +398,22 @@ LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ programName, PRXSTRING instore, P
     run.tid = linuxTid();
     std::vector<saa::RXSYSEXIT> exitList;
     for (PRXSYSEXIT e = exits; e && e->sysexit_code != RXENDLST; ++e) {
-        {
+        if (e->sysexit_code > 0 && e->sysexit_code < kExitCodes && e->sysexit_name) {
             Registry& r = registry();
             std::lock_guard<std::mutex> g(r.lock);
             auto it = r.exits.find(upper(e->sysexit_name));
-            run.exits[e->sysexit_code] = it == r.exits.end() ? nullptr : it->second;
+            if (it != r.exits.end()) {
+                run.exits[size_t(e->sysexit_code)] = it->second.handler;
+                run.areas.push_back({e->sysexit_name, e->sysexit_name, it->second.area});
+            }
         }
         exitList.push_back({const_cast<char*>(e->sysexit_name), e->sysexit_code});
     }
     exitList.push_back({nullptr, RXENDLST});
+    if (!cmdRegistered && upper(envName) == "CMD") {
+        saa::RexxRegisterSubcomExe("CMD", cmdEnvironment, nullptr);
+        cmdRegistered = true;
+    }
 
     std::vector<saa::RXSTRING> args(size_t(argc > 0 ? argc : 0));
     for (size_t i = 0; i < args.size(); ++i) args[i] = {argv[i].strlength, argv[i].strptr};
@@ -282,7 +424,7 @@ LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ programName, PRXSTRING instore, P
     if (instore) {
         store[0] = {instore[0].strlength, instore[0].strptr};
         store[1] = {instore[1].strlength, instore[1].strptr};
-        bool needsGate = run.exits.count(RXINI) && instore[0].strptr && !instore[1].strptr;
+        bool needsGate = run.exits[RXINI] && instore[0].strptr && !instore[1].strptr;
         if (needsGate) {
             if (!gateRegistered) {
                 saa::RexxRegisterFunctionExe(kGateName, gateFunction);
@@ -305,9 +447,12 @@ LONG RexxStart(LONG argc, PRXSTRING argv, PCSZ programName, PRXSTRING instore, P
         std::lock_guard<std::mutex> g(r.lock);
         r.runs[run.tid] = &run;
     }
+    if (run.exits[RXSIO]) run.tokenising.start();
     saa::LONG status =
         saa::RexxStart(saa::LONG(argc), args.empty() ? nullptr : args.data(), programName, storeArg,
                        envName, callType, exitList.data(), &rc, result ? &res : nullptr);
+    if (run.tokenising.active()) run.tokeniseOutput = run.tokenising.stop();
+    if (!run.tokeniseOutput.empty()) deliverTokeniseOutput(run);
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> g(r.lock);
@@ -353,14 +498,33 @@ APIRET RexxVariablePool(PSHVBLOCK request) {
     return APIRET(rc);
 }
 
-APIRET RexxSetTrace(PID pid, TID tid) {
+namespace {
+
+// Calls fn on the run of thread tid of this process, under the registry's lock.
+template <typename F>
+APIRET withRun(PID pid, TID tid, F fn) {
     if (pid != PID(getpid())) return RXARI_NOT_FOUND;
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.runs.find(pid_t(tid));
     if (it == r.runs.end()) return RXARI_NOT_FOUND;
-    it->second->traceRequested = true;
+    fn(*it->second);
     return RXARI_OK;
+}
+
+}  // namespace
+
+APIRET RexxSetTrace(PID pid, TID tid) {
+    return withRun(pid, tid, [](Run& run) { run.traceRequested = true; });
+}
+
+APIRET RexxSetHalt(PID pid, TID tid) {
+    return withRun(pid, tid, [&](Run& run) {
+        if (pid_t(tid) == linuxTid())
+            saa::RexxSetHalt(saa::LONG(pid), saa::LONG(tid));
+        else
+            run.haltRequested = true;
+    });
 }
 
 TID RexxThreadId() {

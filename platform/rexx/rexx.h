@@ -6,6 +6,9 @@
 // to and from the interpreter's own records at every call. Exit handlers get
 // parameter blocks only for the system-I/O, initialisation and termination
 // exits; exits of other function codes are passed to the interpreter unchanged.
+// Commands of the environment "CMD" run as command lines through the user's
+// shell; errors found while tokenising a macro reach its trace exit as those
+// found while it runs do.
 #pragma once
 
 #include "platform/kernel/types.h"
@@ -138,6 +141,11 @@ APIRET RexxVariablePool(PSHVBLOCK request);
 /// macro's first clause. RXARI_NOT_FOUND when no macro of ours runs there.
 /// Thread ids are those of RexxThreadId.
 APIRET RexxSetTrace(PID pid, TID tid);
+/// Raises the HALT condition in the macro running on thread tid of process pid:
+/// at once when called on that thread (from an exit or an external function),
+/// otherwise at that macro's next exit call. RXARI_NOT_FOUND when no macro of
+/// ours runs there.
+APIRET RexxSetHalt(PID pid, TID tid);
 /// Id of the calling thread as RexxSetTrace expects it.
 TID RexxThreadId();
 

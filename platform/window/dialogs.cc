@@ -195,7 +195,9 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (w == nullptr || w->kind != Kind::Dialog || !w->widget) return DID_ERROR;
     if (w->dismissed) return w->dlgResult;
     QWidget* q = w->widget;
-    q->setWindowModality(Qt::ApplicationModal);
+    // Modal to its owner's frame, as the platform's dialogs are; the program's
+    // other frames go on taking input. Without an owner, modal to all.
+    q->setWindowModality(q->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     q->show();
     q->raise();
     q->activateWindow();

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -160,6 +163,45 @@ TEST_F(EditControl, DoubleClickUsesTheWordBreakFunctionAndCtrlClickNotifies) {
     EXPECT_EQ(notes[0].code, MLN_BREAKPOINT);
     EXPECT_EQ(notes[0].kind, 1u);
     EXPECT_EQ(notes[0].pos, 6);
+}
+
+// Pels of the view as shown, above and below y, near colour c (glyph edges blend).
+std::pair<int, int> pelsOf(MleView& view, QColor c, int y) {
+    QImage image = view.widget()->grab().toImage();
+    std::pair<int, int> n{0, 0};
+    for (int row = 0; row < image.height(); ++row)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor p = image.pixelColor(x, row);
+            if (std::abs(p.red() - c.red()) < 60 && std::abs(p.green() - c.green()) < 60 &&
+                std::abs(p.blue() - c.blue()) < 60)
+                ++(row < y ? n.first : n.second);
+        }
+    return n;
+}
+
+TEST_F(EditControl, ANewTextColourRecoloursTheTextAlreadyShown) {
+    MleFormat visibleOnly;
+    visibleOnly.valid = MleFormat::VISIBILITY;
+    ULONG attr = view->createAttribute(visibleOnly);  // marks text without a colour of its own
+    put("MMMM plain\n");
+    LONG p = view->textLength();
+    put("MMMM marked\n");
+    view->mark(p, view->textLength(), attr);
+    auto* edit = static_cast<QPlainTextEdit*>(view->widget());
+    QTextCursor second(edit->document()->findBlockByNumber(1));
+    int y = edit->cursorRect(second).top();
+    QColor red(255, 0, 0);
+    EXPECT_EQ(pelsOf(*view, red, y), std::make_pair(0, 0));
+    view->setPresParam(PP_FOREGROUNDCOLORINDEX, 2);
+    auto [plain, marked] = pelsOf(*view, red, y);
+    EXPECT_GT(plain, 20);
+    EXPECT_GT(marked, 20);
+    MleFormat f = view->queryFormat();  // the default format's colour does the same
+    f.valid |= MleFormat::FOREGROUND;
+    f.foreground = 4;
+    view->setFormat(f);
+    EXPECT_EQ(pelsOf(*view, red, y), std::make_pair(0, 0));
+    EXPECT_GT(pelsOf(*view, QColor(0, 255, 0), y).first, 20);
 }
 
 TEST_F(EditControl, MessagesReachTheOperations) {

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/errors.h"
@@ -192,9 +199,51 @@ TEST_F(RexxTest, SyntaxErrorReturnsNegatedNumberAndMessagesByNumber) {
     EXPECT_EQ(len, 5u);
 }
 
-TEST(RexxCalls, SetTraceWithoutRunningMacroIsNotFound) {
+TEST_F(RexxTest, ErrorsFoundWhileTokenisingReachTheTraceExitWithTheirLine) {
+    r.setTrace = false;
+    // A fresh thread (registrations belong to their thread): Regina's line of
+    // such errors depends on the earlier runs of a thread.
+    LONG status = 0;
+    std::thread([&] {
+        const UCHAR area[8] = {'U', 'S', 'E', 'R', 'A', 'R', 'E', 'A'};
+        RexxRegisterExitExe("TestExit", exitHandler, area);
+        status = run("say 1\ndo i = 1 to 3\n  say i\n\nsay 2\nif x then\n");
+    }).join();
+    EXPECT_EQ(status, -14);
+    std::vector<std::string> want = {
+        "trc Error 14 running \"/tmp/test.cmd\", line 6: Incomplete DO/SELECT/IF"};
+    EXPECT_EQ(r.events, want);  // nothing ran: no initialisation, no termination
+}
+
+TEST_F(RexxTest, CmdCommandsRunThroughTheShell) {
+    r.setTrace = false;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rexx_cmd_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string out = (dir / "out").string();
+    setenv("REXX_TEST_WORD", "piped", 1);
+    // Variables, a pipe and redirection; exit codes as RC, non-zero ones raising ERROR.
+    std::string macro = "'echo $REXX_TEST_WORD | tr d D >" + out + " 2>&1'\nsay 'rc' rc\n" +
+                        "'exit 3'\nsay 'rc' rc\n" + "'no_such_command_here 2>/dev/null'\n" +
+                        "say 'rc' rc address()\nsignal on error\n'false'\nexit\n" +
+                        "error: say 'error' rc sigl\n";
+    ASSERT_EQ(run(macro), 0);
+    std::vector<std::string> said;
+    for (const std::string& e : r.events)
+        if (e.rfind("say ", 0) == 0) said.push_back(e);
+    std::vector<std::string> want = {"say rc 0", "say rc 3", "say rc 127 CMD", "say error 1 8"};
+    EXPECT_EQ(said, want);
+    std::ifstream f(out);
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(line, "pipeD");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(RexxCalls, SetTraceAndHaltWithoutRunningMacroAreNotFound) {
     EXPECT_EQ(RexxSetTrace(PID(getpid()), RexxThreadId()), RXARI_NOT_FOUND);
     EXPECT_EQ(RexxSetTrace(PID(getpid()) + 1, RexxThreadId()), RXARI_NOT_FOUND);
+    EXPECT_EQ(RexxSetHalt(PID(getpid()), RexxThreadId()), RXARI_NOT_FOUND);
 }
 
 }  // namespace
@@ -207,5 +256,48 @@ TEST_F(RexxTest, ASecondRunOnTheSameThreadTracesFromItsFirstClauseToo) {
     ASSERT_EQ(run("/* x */\na = 1\nb = 2\n"), 0);
     ASSERT_GE(r.events.size(), 2u);
     EXPECT_EQ(r.events[1], "trc      2 *-* a = 1");
+}
+}  // namespace
+
+namespace {
+// Halts asked on the macro's own thread act at once; asked from another thread,
+// at the macro's next exit call.
+TEST_F(RexxTest, HaltEndsTheMacroFromItsOwnThreadOrFromAnother) {
+    r.setTrace = false;
+    r.replies.clear();
+    static std::promise<TID> started;
+    static std::future<void> halted;
+    struct Local {
+        static ULONG haltHere(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING result) {
+            EXPECT_EQ(RexxSetHalt(PID(getpid()), RexxThreadId()), RXARI_OK);
+            result->strlength = 0;
+            return 0;
+        }
+        static ULONG waitForHalt(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING result) {
+            started.set_value(RexxThreadId());
+            EXPECT_EQ(halted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            result->strlength = 0;
+            return 0;
+        }
+    };
+    ASSERT_EQ(RexxRegisterFunctionExe("HaltHere", Local::haltHere), 0u);
+    ASSERT_EQ(RexxRegisterFunctionExe("WaitForHalt", Local::waitForHalt), 0u);
+    EXPECT_EQ(run("call HaltHere\nsay 'not reached'\n"), -4);
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "say not reached"), 0);
+
+    r.events.clear();
+    std::promise<void> done;
+    halted = done.get_future();
+    std::thread other([&] {
+        TID tid = started.get_future().get();
+        EXPECT_EQ(RexxSetHalt(PID(getpid()), tid), RXARI_OK);
+        done.set_value();
+    });
+    EXPECT_EQ(run("call WaitForHalt\nsay 'one'\nsay 'two'\n"), -4);
+    other.join();
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "say one"), 1);  // the next exit call
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "say two"), 0);
+    RexxDeregisterFunction("HaltHere");
+    RexxDeregisterFunction("WaitForHalt");
 }
 }  // namespace

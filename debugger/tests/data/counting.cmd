@@ -1,0 +1,4 @@
+/* counting */
+do i = 1 to 100000000
+  x = i
+end

@@ -1,0 +1,4 @@
+/* pull loop */
+do forever
+  pull x
+end

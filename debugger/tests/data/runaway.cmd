@@ -1,0 +1,1 @@
+n = 0; do forever; n = n + 1; end
