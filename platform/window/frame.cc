@@ -133,12 +133,17 @@ void applyTrackHints(HWND frame, QWidget& q) {
         q.setSizeIncrement(0, 0);
         q.setBaseSize(0, 0);
     }
+    // The limits never take the program's own size away (it is kept as given);
+    // sizes the user makes beyond them are corrected in resizeEvent.
     if (min)
-        q.setMinimumSize(std::max(0, int(ti.ptlMinTrackSize.x) - deco.width()),
-                         std::max(0, int(ti.ptlMinTrackSize.y) - deco.height()));
+        q.setMinimumSize(
+            std::min(q.width(), std::max(0, int(ti.ptlMinTrackSize.x) - deco.width())),
+            std::min(q.height(), std::max(0, int(ti.ptlMinTrackSize.y) - deco.height())));
     q.setMaximumSize(
-        max ? std::max(1, int(ti.ptlMaxTrackSize.x) - deco.width()) : QWIDGETSIZE_MAX,
-        max ? std::max(1, int(ti.ptlMaxTrackSize.y) - deco.height()) : QWIDGETSIZE_MAX);
+        max ? std::max(q.width(), std::max(1, int(ti.ptlMaxTrackSize.x) - deco.width()))
+            : QWIDGETSIZE_MAX,
+        max ? std::max(q.height(), std::max(1, int(ti.ptlMaxTrackSize.y) - deco.height()))
+            : QWIDGETSIZE_MAX);
 }
 
 }  // namespace
@@ -181,6 +186,7 @@ void FrameWidget::changeEvent(QEvent* e) {
 }
 
 void FrameWidget::resizeEvent(QResizeEvent* e) {
+    placeOnceDecorated();
     HWND h = handleOfWidget(this);
     Window* w = lookup(h);
     if (w != nullptr && w->programSizing == 0 && (w->frameFlags & FCF_SIZEBORDER) &&
@@ -198,7 +204,46 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
     if (lookup(h) != nullptr) applyTrackHints(h, *this);
 }
 
+void FrameWidget::placeOnceDecorated() {
+    if (!pendingFrame_.isValid()) return;
+    QSize deco = decoration(*this);
+    if (deco.isEmpty()) return;  // not decorated yet (or never: offscreen, frameless)
+    QRect r = pendingFrame_;
+    pendingFrame_ = QRect();
+    HWND h = handleOfWidget(this);
+    Window* w = lookup(h);
+    FrameSizing sizing(h);
+    programResize(
+        QSize(std::max(1, r.width() - deco.width()), std::max(1, r.height() - deco.height())),
+        w != nullptr && (w->frameFlags & FCF_SIZEBORDER));
+    move(r.topLeft());
+}
+
+void FrameWidget::programResize(QSize size, bool sizable) {
+    if (!sizable) {
+        setFixedSize(size);
+        return;
+    }
+    // The limits are asked again after the change (the frame's controls may have
+    // changed meanwhile); 1 x 1, not 0 x 0: a minimum of its own keeps the
+    // layout's off it. The grid counts from the new size.
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (QSize inc = sizeIncrement(); inc.width() > 0 && inc.height() > 0)
+        setBaseSize(size.width() % inc.width(), size.height() % inc.height());
+    resize(size);
+}
+
+void FrameWidget::paintEvent(QPaintEvent* e) {
+    // The window manager may decorate the frame without moving it: the first
+    // paint comes after that.
+    if (pendingFrame_.isValid() && !decoration(*this).isEmpty())
+        QTimer::singleShot(0, this, [this] { placeOnceDecorated(); });
+    QWidget::paintEvent(e);
+}
+
 void FrameWidget::moveEvent(QMoveEvent*) {
+    placeOnceDecorated();
     toFrame(this, WM_MOVE, nullptr, nullptr);
 }
 

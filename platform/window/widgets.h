@@ -43,16 +43,26 @@ class FrameWidget : public QWidget {
   public:
     FrameWidget();
     QGridLayout* grid() const { return grid_; }
+    /// The program's own size (without decoration): neither held by the
+    /// limits of the user's sizing nor moved off it by the window manager's
+    /// grid; without a sizing border the frame keeps it fixed.
+    void programResize(QSize size, bool sizable);
+    /// A frame rectangle (Qt coordinates, decoration included) the program set
+    /// before the desktop decorated the frame: applied again once it has.
+    void setUndecoratedPlacement(const QRect& frame) { pendingFrame_ = frame; }
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:
+    void placeOnceDecorated();
     QGridLayout* grid_;
+    QRect pendingFrame_;
 };
 
 /// Paint handling of a widget with a backing image (paint.cc).

@@ -534,10 +534,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
             QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
             if (w->kind == Kind::Frame) {
                 FrameSizing sizing(hwnd);  // the program's own size: not snapped to the track grid
-                if (!(w->frameFlags & FCF_SIZEBORDER))
-                    q->setFixedSize(size);  // without a sizing border only the program sizes it
-                else
-                    q->resize(size);
+                if (auto* fw = dynamic_cast<FrameWidget*>(q.data())) {
+                    fw->programResize(size, (w->frameFlags & FCF_SIZEBORDER) != 0);
+                    // Not decorated yet: the decoration's share is taken from the size later.
+                    if (deco.isEmpty())
+                        fw->setUndecoratedPlacement(QRect(x, screenHeight() - y - cy, cx, cy));
+                }
             } else {
                 q->resize(size);
             }

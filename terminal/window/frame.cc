@@ -54,6 +54,7 @@ void keepOnScreen(LONG cx, LONG cy, LONG& x, LONG& y) {
 /// What every fit ends with: origin 0,0, the cursor where it was, the frame
 /// shown and its position remembered.
 void finishFit(Terminal& t, USHORT row, USHORT col) {
+    t.fitted = true;
     t.originRow = t.originCol = 0;
     VioSetOrg(0, 0, t.hvps);
     VioSetCurPos(row, col, t.hvps);
@@ -167,6 +168,8 @@ void FitFrame(Terminal& t, int how) {
         y = f.y + f.cy - cy;                                   // the top edge stays
         if (y + cy > screenHeight()) y = screenHeight() - cy;  // unless it left the screen
     }
+    t.refit = SWP{};
+    if (how == 1 && !t.saved.valid && !t.fitted) t.refit.cx = cx, t.refit.cy = cy;
     t.framing = true;
     WinSetWindowPos(t.frame, 0, x, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_ACTIVATE);
     t.framing = false;
@@ -181,7 +184,10 @@ void RestoreFrame(Terminal& t) {
     USHORT row = 0, col = 0;
     VioGetCurPos(&row, &col, t.hvps);
     VioGetDeviceCellSize(&t.cellHeight, &t.cellWidth, t.hvps);
-    if (!t.maximised) WinQueryWindowPos(t.frame, &t.restoreTo);
+    if (!t.maximised) {
+        t.restoreTo = SWP{};
+        if (t.fitted) WinQueryWindowPos(t.frame, &t.restoreTo);  // else started maximised
+    }
     t.framing = true;
     scrollBars(t, false);
     LONG x, y, cx, cy;
@@ -207,7 +213,14 @@ void Unmaximise(Terminal& t) {
     t.framing = true;
     scrollBars(t, true);
     SWP r = t.restoreTo;
-    if (r.cx <= 0 || r.cy <= 0) WinQueryWindowPos(t.frame, &r);
+    if (r.cx <= 0 || r.cy <= 0) {  // started maximised: the whole screen with scroll bars
+        WinQueryWindowPos(t.frame, &r);
+        const POINTL m = margins(t);
+        const LONG cy = m.y + emu::kRows * t.cellHeight;
+        r.y += r.cy - cy;
+        r.cx = m.x + emu::kCols * t.cellWidth;
+        r.cy = cy;
+    }
     WinSetWindowPos(t.frame, 0, r.x, r.y, r.cx, r.cy, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     t.maximised = false;
     t.framing = false;

@@ -20,7 +20,8 @@ struct FramePosition {
 void SubclassFrame(Terminal& t);
 
 /// UM_FITFRAME: 1 takes the saved position and size, 3 keeps the visible rows
-/// and columns and the top edge after the cell size changed.
+/// and columns and the top edge after the cell size changed; 2 (our own)
+/// shows all 80 x 25 cells, the top edge kept.
 void FitFrame(Terminal& t, int how);
 /// UM_RESTOREFRAME: no scroll bars, a client of exactly 80 x 25 cells.
 void RestoreFrame(Terminal& t);

@@ -64,6 +64,19 @@ void layout(Terminal& t, HWND hwnd) {
     // Made smaller than the screen by the user: the scroll bars come back.
     if (t.maximised && !t.framing && (cols < emu::kCols || rows < emu::kRows))
         WinPostMsg(hwnd, UM_UNMAXIMISE, nullptr, nullptr);
+    // The first fit was made before the desktop decorated the frame, which took
+    // the decoration from it: fitted again with what the frame's parts are now.
+    if (t.refit.cx && !t.framing) {
+        SWP f{};
+        WinQueryWindowPos(t.frame, &f);
+        if (f.cx != t.refit.cx || f.cy != t.refit.cy) {
+            t.refit = SWP{};  // sized since, by the user or the program
+        } else if (r.xRight - r.xLeft != emu::kCols * t.cellWidth ||
+                   r.yTop - r.yBottom != emu::kRows * t.cellHeight) {
+            t.refit = SWP{};
+            WinPostMsg(hwnd, UM_FITFRAME, MPFROMSHORT(2), nullptr);
+        }
+    }
     t.originCol = std::clamp<SHORT>(t.originCol, 0, static_cast<SHORT>(emu::kCols - cols));
     t.originRow = std::clamp<SHORT>(t.originRow, 0, static_cast<SHORT>(emu::kRows - rows));
     if (HWND h = WinWindowFromID(t.frame, FID_HORZSCROLL)) {

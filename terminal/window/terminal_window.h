@@ -63,7 +63,9 @@ struct Terminal {
     // Frame and fonts.
     bool maximised = false;  ///< 80 x 25 cells without scroll bars, in place of maximised
     bool framing = false;    ///< the window itself is sizing the frame
-    SWP restoreTo{};         ///< where leaving the maximised form goes
+    bool fitted = false;     ///< the frame was fitted and shown once
+    SWP refit{};  ///< the first fit of 80 x 25 cells, made before the desktop decorated the frame
+    SWP restoreTo{};  ///< where leaving the maximised form goes
     FramePosition saved;
     std::vector<VIOFONTCELLSIZE> cellSizes;  ///< the Fonts submenu's items
     int fontIndex = -1;

@@ -181,7 +181,9 @@ TEST_F(Frame, FontsListTheCellSizesAndAChoiceRefitsTheFrame) {
     const SWP before = pos(t.frame);
     const int other = t.fontIndex == 0 ? 1 : 0;
     command(static_cast<USHORT>(IDM_FONT_FIRST + other));
-    ASSERT_TRUE(pumpUntil([&] { return pos(t.client).cx == 60 * t.cellSizes[other].cx; }));
+    ASSERT_TRUE(pumpUntil([&] { return pos(t.client).cx == 60 * t.cellSizes[other].cx; }, 2))
+        << pos(t.client).cx << " " << pos(t.client).cy << " cell " << t.cellSizes[other].cx << "x"
+        << t.cellSizes[other].cy << " before " << t.cellSizes[t.fontIndex].cx;
     EXPECT_EQ(t.fontIndex, other);
     EXPECT_EQ(t.cellWidth, t.cellSizes[other].cx);
     const POINTL c = cells();
