@@ -96,7 +96,7 @@ const std::vector<ACCEL> kAccelerators = {{AF_VIRTUALKEY | AF_CONTROL, VK_INSERT
 const DLGDEF kProduct{"Product Information",
                       {{WC_STATIC, 0, "#27", WS_VISIBLE | SS_BITMAP},
                        {WC_STATIC, 0, "TALKWYN", WS_VISIBLE | SS_TEXT | DT_CENTER, DLGITEM_SAMEROW},
-                       text("Terminal Emulation for Tessaro"),
+                       {WC_STATIC, 0, "Terminal Emulation for Tessaro", WS_VISIBLE | SS_TEXT, 0, {}, 260},
                        text("Version 1.5"),
                        button(DID_OK, "OK", true)}};
 
@@ -109,7 +109,7 @@ const DLGDEF kSettings{
      group("Terminal Type", {radio(110, "ANSI", true),
                              radio(111, "KORDANC"),
                              radio(112, "VT100"),
-                             {WC_BUTTON, 113, "VT220", BS_AUTORADIOBUTTON},
+                             {WC_BUTTON, 113, "VT220", WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON},
                              radio(114, "TTY")}),
      group("KORDAN Protocol Converter", {radio(301, "Type A", true), radio(302, "Type B")}, true),
      group("File Transfer", {radio(210, "Xmodem", true), radio(211, "XFER$PGM")}, true),
