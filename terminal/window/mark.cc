@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/window/clipboard.h"
 #include "terminal/window/ids.h"
 #include "terminal/window/terminal_window.h"
 
@@ -97,11 +98,7 @@ void CopyMark(Terminal& t) {
         for (USHORT i = 0; i < n; ++i) text.push_back(chars[i] ? chars[i] : ' ');
         text += "\r\n";
     }
-    if (WinOpenClipbrd(t.hab)) {
-        WinEmptyClipbrd(t.hab);
-        WinSetClipbrdData(t.hab, text.c_str(), CF_TEXT, CFI_POINTER);
-        WinCloseClipbrd(t.hab);
-    }
+    SetClipboardText(t.hab, text);
     EndMark(t);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/threads.h"
 #include "terminal/session/threads.h"
+#include "terminal/window/clipboard.h"
 #include "terminal/window/ids.h"
 #include "terminal/window/terminal_window.h"
 
@@ -64,19 +65,11 @@ std::string PasteFilter(std::uint16_t type, std::uint16_t converter, std::string
 }
 
 bool ClipboardHasText(Terminal& t) {
-    if (!WinOpenClipbrd(t.hab)) return false;
-    const char* text = WinQueryClipbrdData(t.hab, CF_TEXT);
-    const bool has = text && *text;
-    WinCloseClipbrd(t.hab);
-    return has;
+    return !ClipboardText(t.hab).empty();
 }
 
 void Paste(Terminal& t) {
-    std::string text;
-    if (WinOpenClipbrd(t.hab)) {
-        if (const char* p = WinQueryClipbrdData(t.hab, CF_TEXT)) text = p;
-        WinCloseClipbrd(t.hab);
-    }
+    std::string text = ClipboardText(t.hab);
     if (text.empty()) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return;

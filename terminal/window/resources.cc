@@ -93,12 +93,13 @@ const std::vector<MENUITEMDEF> kMenu = {
 const std::vector<ACCEL> kAccelerators = {{AF_VIRTUALKEY | AF_CONTROL, VK_INSERT, IDM_COPY},
                                           {AF_VIRTUALKEY | AF_SHIFT, VK_INSERT, IDM_PASTE}};
 
-const DLGDEF kProduct{"Product Information",
-                      {{WC_STATIC, 0, "#27", WS_VISIBLE | SS_BITMAP},
-                       {WC_STATIC, 0, "TALKWYN", WS_VISIBLE | SS_TEXT | DT_CENTER, DLGITEM_SAMEROW},
-                       {WC_STATIC, 0, "Terminal Emulation for Tessaro", WS_VISIBLE | SS_TEXT, 0, {}, 260},
-                       text("Version 1.5"),
-                       button(DID_OK, "OK", true)}};
+const DLGDEF kProduct{
+    "Product Information",
+    {{WC_STATIC, 0, "#27", WS_VISIBLE | SS_BITMAP},
+     {WC_STATIC, 0, "TALKWYN", WS_VISIBLE | SS_TEXT | DT_CENTER, DLGITEM_SAMEROW},
+     {WC_STATIC, 0, "Terminal Emulation for Tessaro", WS_VISIBLE | SS_TEXT, 0, {}, 260},
+     text("Version 1.5"),
+     button(DID_OK, "OK", true)}};
 
 const DLGDEF kSettings{
     "Terminal Settings",
@@ -106,11 +107,12 @@ const DLGDEF kSettings{
      nameBox(IDC_PROFILENAME),
      {WC_BUTTON, IDC_RETRIEVE, "~Retrieve", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
       DLGITEM_SAMEROW},
-     group("Terminal Type", {radio(110, "ANSI", true),
-                             radio(111, "KORDANC"),
-                             radio(112, "VT100"),
-                             {WC_BUTTON, 113, "VT220", WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON},
-                             radio(114, "TTY")}),
+     group("Terminal Type",
+           {radio(110, "ANSI", true),
+            radio(111, "KORDANC"),
+            radio(112, "VT100"),
+            {WC_BUTTON, 113, "VT220", WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON},
+            radio(114, "TTY")}),
      group("KORDAN Protocol Converter", {radio(301, "Type A", true), radio(302, "Type B")}, true),
      group("File Transfer", {radio(210, "Xmodem", true), radio(211, "XFER$PGM")}, true),
      group("Host System", {radio(212, "Kesh", true), radio(213, "Ludo")}),

@@ -13,6 +13,7 @@
 #include "terminal/print/screen_print.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
+#include "terminal/window/clipboard.h"
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/fonts.h"
@@ -211,11 +212,7 @@ void toggleCapture(Terminal& t) {
     WinCheckMenuItem(menu, IDM_CAPTURE, FALSE);
     // The clipboard's text ends at a zero; received zeros are left out, not the rest.
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    if (WinOpenClipbrd(t.hab)) {
-        WinEmptyClipbrd(t.hab);
-        WinSetClipbrdData(t.hab, text.c_str(), CF_TEXT, CFI_POINTER);
-        WinCloseClipbrd(t.hab);
-    }
+    SetClipboardText(t.hab, text);
 }
 
 void character(Terminal& t, HWND hwnd, MPARAM mp1, MPARAM mp2) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/kernel/tones.h"
+#include "terminal/window/clipboard.h"
 #include "terminal/window/paste.h"
 #include "terminal/window/tests/window_fixture.h"
 
@@ -42,20 +43,8 @@ class Clipboard : public twytest::Window {
         ASSERT_TRUE(pumpUntil([&] { return t.session->port().portOpen(); }));
         pumpFor(0.6);  // the connect's own wait
     }
-    void setClipboard(const std::string& text) {
-        ASSERT_TRUE(WinOpenClipbrd(t.hab));
-        WinEmptyClipbrd(t.hab);
-        if (!text.empty()) WinSetClipbrdData(t.hab, text.c_str(), CF_TEXT, CFI_POINTER);
-        WinCloseClipbrd(t.hab);
-    }
-    std::string clipboard() {
-        std::string text;
-        if (WinOpenClipbrd(t.hab)) {
-            if (const char* p = WinQueryClipbrdData(t.hab, CF_TEXT)) text = p;
-            WinCloseClipbrd(t.hab);
-        }
-        return text;
-    }
+    void setClipboard(const std::string& text) { SetClipboardText(t.hab, text); }
+    std::string clipboard() { return ClipboardText(t.hab); }
     bool pasteEnabledOnOpeningEdit() {
         WinSendMsg(t.frame, WM_INITMENU, MPFROMSHORT(IDM_EDIT), nullptr);
         return WinIsMenuItemEnabled(menu(), IDM_PASTE) != FALSE;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/kernel/tones.h"
+#include "terminal/window/clipboard.h"
 #include "terminal/window/tests/window_fixture.h"
 
 using namespace twy;
@@ -73,10 +74,7 @@ TEST_F(Print, CaptureWrapsWithItsToneAndTheClipboardHoldsWhatCameAfter) {
     EXPECT_EQ(tones(ToneRecordingTake(), 3000), 1);
     command(IDM_CAPTURE);
     EXPECT_FALSE(WinIsMenuItemChecked(menu(), IDM_CAPTURE));
-    ASSERT_TRUE(WinOpenClipbrd(t.hab));
-    const char* text = WinQueryClipbrdData(t.hab, CF_TEXT);
-    EXPECT_STREQ(text ? text : "(none)", "TAIL\r\n");
-    WinCloseClipbrd(t.hab);
+    EXPECT_EQ(ClipboardText(t.hab), "TAIL\r\n");
 }
 
 }  // namespace
