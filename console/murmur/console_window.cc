@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "console/client/murmur_client.h"
@@ -59,16 +60,17 @@ struct Console {
     HWND menu = 0;
     int lineCount = 0;
     int visibleCount = 1;
-    std::deque<std::string> lines;  // the list's lines as their bytes came
-    LineBatch taken;                // the last lines taken from the reader
+    std::deque<std::string> lines;    // the list's lines as their bytes came
+    std::deque<std::string> pending;  // taken from the reader, for the next refresh
+    LineBatch taken;                  // the last lines taken from the reader
     bool paused = false;
     bool beepOnArrival = false;
     bool selfTest = false;
     bool selfTestBell = false;
-    bool snapping = false;    // a whole-line resize of the frame is posted
-    bool holding = false;     // the list's repainting waits for the next refresh
-    bool stale = false;       // lines came since the last refresh
-    bool refreshing = false;  // the refresh timer runs
+    bool snapping = false;                  // a whole-line resize of the frame is posted
+    std::optional<FramePosition> restored;  // the stored position while the frame keeps it
+    bool stale = false;                     // lines came since the last refresh
+    bool refreshing = false;                // the refresh timer runs
     Clock::time_point lastRefresh{};
     int exitCode = 0;
 
@@ -176,16 +178,51 @@ void StopLogging() {
     WinCheckMenuItem(c.menu, IDM_LOGGING, FALSE);
 }
 
-// Scrolls to the newest line and repaints the list.
+// The most lines the list keeps: 300, or one more than shows.
+std::size_t ListCap() {
+    return std::size_t(std::max(kMaxLines, gConsole->visibleCount + 1));
+}
+
+void DeleteOldest(int n) {
+    Console& c = *gConsole;
+    if (n >= c.lineCount) {
+        WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
+        c.lines.clear();
+    } else {
+        for (int i = 0; i < n; ++i) WinSendMsg(c.paper, LM_DELETEITEM, MPFROMSHORT(0), MPVOID);
+        c.lines.erase(c.lines.begin(), c.lines.begin() + n);
+    }
+    c.lineCount -= std::min(n, c.lineCount);
+}
+
+// Moves the pending lines into the list as one line at a time would: each new
+// line removes the oldest once the list holds its cap. Lines that one at a
+// time would be removed again are never inserted.
+void ShowPending() {
+    Console& c = *gConsole;
+    int n = int(c.pending.size());
+    if (n == 0) return;
+    int cap = int(ListCap());
+    int count = c.lineCount;
+    int final = count >= cap ? count : std::min(cap, count + n);
+    int fromPending = std::min(n, final);
+    DeleteOldest(count - (final - fromPending));
+    for (int i = n - fromPending; i < n; ++i) {
+        std::string& line = c.pending[std::size_t(i)];
+        WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+        c.lines.push_back(std::move(line));
+    }
+    c.pending.clear();
+    c.lineCount = final;
+}
+
+// Shows the lines taken since the last refresh and scrolls to the newest. The
+// list itself changes only here, so that whatever it paints is whole.
 void Refresh() {
     Console& c = *gConsole;
+    ShowPending();
     if (c.lineCount > c.visibleCount)
         WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
-    if (c.holding) {
-        c.holding = false;
-        WinEnableWindowUpdate(c.paper, TRUE);
-    }
-    WinInvalidateRect(c.paper, nullptr, TRUE);
     c.stale = false;
     c.lastRefresh = Clock::now();
 }
@@ -218,50 +255,26 @@ void SavePosition() {
     SavePlacement(state, FramePosition{int(swp.x), int(swp.y), int(swp.cx), int(swp.cy)});
 }
 
-void DeleteOldest(int n) {
-    Console& c = *gConsole;
-    if (n >= c.lineCount) {
-        WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
-        c.lines.clear();
-    } else {
-        for (int i = 0; i < n; ++i) WinSendMsg(c.paper, LM_DELETEITEM, MPFROMSHORT(0), MPVOID);
-        c.lines.erase(c.lines.begin(), c.lines.begin() + n);
-    }
-    c.lineCount -= std::min(n, c.lineCount);
-}
-
-// Adds the lines taken from the reader, as one line at a time would: each new
-// line removes the oldest once the list holds 300 (or one more than shows).
-// Lines that one at a time would be removed again within the batch are never
-// inserted. A burst costs one scroll, one beep and a repaint per refresh.
+// Takes a batch from the reader: its lines wait for the next refresh (at
+// once when nothing more waits and the last refresh is 50 ms old, else by
+// the refresh timer), so that a burst costs a list update per refresh. A
+// batch rings the bell once if any of its lines rings.
 void AddLines(const LineBatch& batch) {
     Console& c = *gConsole;
-    int n = int(batch.size());
+    std::size_t n = batch.size();
     if (n == 0) return;
-    int cap = std::max(kMaxLines, c.visibleCount + 1);
-    int count = c.lineCount;
-    int final = count >= cap ? count : std::min(cap, count + n);
-    int fromBatch = std::min(n, final);
-    DeleteOldest(count - (final - fromBatch));
+    // What one line at a time would leave of them in a list of that size.
+    std::size_t cap = std::max(ListCap(), std::size_t(c.lineCount));
     bool bell = false;
-    for (int i = 0; i < n; ++i) {
-        bell = bell || batch.lines[std::size_t(i)].bell;
-        if (i < n - fromBatch) continue;
-        std::string line(batch.Text(std::size_t(i)));
-        WinSendMsg(c.paper, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
-        c.lines.push_back(std::move(line));
+    for (std::size_t i = 0; i < n; ++i) {
+        bell = bell || batch.lines[i].bell;
+        if (n - i <= cap) c.pending.emplace_back(batch.Text(i));
     }
-    c.lineCount = final;
+    while (c.pending.size() > cap) c.pending.pop_front();
 
-    if (!batch.more && c.lineCount > c.visibleCount)
-        WinSendMsg(c.paper, LM_SETTOPINDEX, MPFROMSHORT(c.lineCount - c.visibleCount), MPVOID);
     if (!batch.more && Clock::now() - c.lastRefresh >= kRefresh) {
         Refresh();
     } else {
-        if (!c.holding) {
-            c.holding = true;
-            WinEnableWindowUpdate(c.paper, FALSE);
-        }
         c.stale = true;
         if (!c.refreshing) {
             c.refreshing = true;
@@ -307,7 +320,10 @@ void SizePaper(LONG cx, LONG cy) {
 }
 
 // The whole-line snap, from the sizes as they are when it runs: a move and
-// size of the frame may have come since it was posted.
+// size of the frame may have come since it was posted. A frame that keeps the
+// stored position is left as it is: that was saved with whole lines, and a
+// window manager may not have added its decoration yet, so that the lines
+// seen now are not the ones that will show.
 void SnapFrame() {
     Console& c = *gConsole;
     c.snapping = false;
@@ -315,6 +331,11 @@ void SnapFrame() {
     RECTL client;
     WinQueryWindowPos(c.frame, &frame);
     if (frame.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) return;
+    if (c.restored) {
+        const FramePosition& p = *c.restored;
+        if (frame.x == p.x && frame.y == p.y && frame.cx == p.width && frame.cy == p.height) return;
+        c.restored.reset();
+    }
     WinQueryWindowRect(c.client, &client);
     WinQueryWindowPos(c.paper, &list);
     LONG difference = client.yTop - list.cy;
@@ -441,6 +462,7 @@ void Command(USHORT id) {
         case IDM_ERASELINES:
             WinSendMsg(c.paper, LM_DELETEALL, MPVOID, MPVOID);
             c.lines.clear();
+            c.pending.clear();
             c.lineCount = 0;
             break;
         case IDM_BEEP:
@@ -496,10 +518,11 @@ void Initialise() {
                   : settings.state == WinState::Max ? SWP_MAXIMIZE
                                                     : 0;
     if (settings.position) {
-        // Shown first, so that the stored size includes the frame's decoration.
+        // Placed before it is shown, so that a window manager maps it there; the
+        // frame keeps the outer size once the manager has added its decoration.
         const FramePosition& p = *settings.position;
-        WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW);
         WinSetWindowPos(c.frame, HWND_TOP, p.x, p.y, p.width, p.height, SWP_MOVE | SWP_SIZE);
+        c.restored = p;
     }
     WinSetWindowPos(c.frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | state);
     WinQueryWindowRect(c.client, &client);

@@ -7,9 +7,15 @@
 
 #include <QFile>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/printer_ports.h"
+#include "platform/profile/profile.h"
 
 namespace gfx {
 namespace {
@@ -42,6 +48,50 @@ std::string tempBeside(const std::string& target) {
     if (fd < 0) return {};
     close(fd);
     return buf.data();
+}
+
+// The printer port ("LPT1".."LPT3") of the printer definition that serves
+// queue, or empty: "port;driver.device,...;queue,...;".
+std::string portOfQueue(const std::string& queue) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", nullptr, &size) || size < 2)
+        return {};
+    std::string names(size, '\0');
+    if (!PrfQueryProfileData(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", nullptr, names.data(),
+                             &size))
+        return {};
+    for (size_t at = 0; at < names.size() && names[at] != '\0';) {
+        const std::string printer = names.c_str() + at;
+        at += printer.size() + 1;
+        char def[1024];
+        PrfQueryProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", printer.c_str(), "", def,
+                              sizeof def);
+        const std::string d = def;
+        const size_t first = d.find(';'), second = d.find(';', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        std::string port = d.substr(0, first);
+        for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (port.size() != 4 || port.compare(0, 3, "LPT") != 0 || port[3] < '1' || port[3] > '3')
+            continue;
+        const std::string queues =
+            "," + d.substr(second + 1, d.find(';', second + 1) - second - 1) + ",";
+        if (queues.find("," + queue + ",") != std::string::npos) return port;
+    }
+    return {};
+}
+
+// A raw job through the printer port: its monitors see it as any port job.
+bool sendToPort(const std::string& port, const std::string& title, const std::vector<BYTE>& data) {
+    HFILE h = 0;
+    ULONG action = 0, written = 0;
+    if (DosOpen(port.c_str(), &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR)
+        return false;
+    APIRET rc = PortSetJobTitle(h, title.c_str());
+    if (rc == NO_ERROR && !data.empty())
+        rc = DosWrite(h, data.data(), static_cast<ULONG>(data.size()), &written);
+    const APIRET closed = DosClose(h);
+    return rc == NO_ERROR && closed == NO_ERROR;
 }
 
 }  // namespace
@@ -153,6 +203,16 @@ bool PrintJob::endDocument(ULONG* jobId) {
     if (!inDocument_) return false;
     inDocument_ = false;
     bool ok = true;
+    if (raw() && type == OD_QUEUED) {
+        if (const std::string port = portOfQueue(queue); !port.empty()) {
+            ok = sendToPort(port, docName_, rawBytes_);
+            rawBytes_.clear();
+            if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+            tempPath_.clear();
+            if (ok && jobId) *jobId = 0;
+            return ok;
+        }
+    }
     if (raw()) {
         QFile f(QString::fromStdString(tempPath_));
         ok =

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "platform/kernel/attributes.h"
-#include "platform/kernel/hostfile.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_errors.h"
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/resolve.h"
 #include "platform/kernel/sharing.h"
 

@@ -20,6 +20,8 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_errors.h"
 #include "platform/kernel/path_parse.h"
+#include "platform/kernel/port_protocol.h"
+#include "platform/kernel/printer_port_internal.h"
 #include "platform/kernel/resolve.h"
 #include "platform/kernel/sharing.h"
 
@@ -137,6 +139,11 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
             *action = FILE_EXISTED;
             return KeyboardOpen(noInherit, file);
         }
+        if (int port = tessaro::kernel::port::PrinterPortNumber(parsed.parts.back())) {
+            if (!write) return ERROR_ACCESS_DENIED;  // a printer port only takes data
+            *action = FILE_EXISTED;
+            return PrinterPortOpen(port, file);
+        }
     }
     ResolvedPath r;
     if (APIRET rc = ResolvePath(name, r); rc != NO_ERROR) return rc;
@@ -213,6 +220,7 @@ APIRET DosOpen(PCSZ name, PHFILE file, PULONG action, ULONG initialSize, ULONG a
 
 APIRET DosClose(HFILE file) {
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (PrinterPortIsHandle(file)) return PrinterPortClose(file);
     setPending(static_cast<int>(file), false);
     SerialForget(file);
     KeyboardForget(file);
@@ -225,6 +233,7 @@ APIRET DosRead(HFILE file, PVOID buffer, ULONG cb, PULONG actual) {
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
     if (SerialIsPort(file)) return SerialRead(file, buffer, cb, actual);
+    if (PrinterPortIsHandle(file)) return ERROR_ACCESS_DENIED;
     for (;;) {
         ssize_t n = ::read(static_cast<int>(file), buffer, cb);
         if (n >= 0) {
@@ -241,6 +250,7 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG cb, PULONG actual) {
     if (actual == nullptr || (buffer == nullptr && cb > 0)) return ERROR_INVALID_PARAMETER;
     *actual = 0;
     if (!validHandle(file)) return ERROR_INVALID_HANDLE;
+    if (PrinterPortIsHandle(file)) return PrinterPortWrite(file, buffer, cb, actual);
     ignoreSigpipe();
     int fd = static_cast<int>(file);
     if (cb > 0 && takePending(fd)) MarkArchived(fd);

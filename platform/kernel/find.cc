@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/kernel/attributes.h"
-#include "platform/kernel/hostfile.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/hostfile.h"
 #include "platform/kernel/path_parse.h"
 #include "platform/kernel/resolve.h"
 

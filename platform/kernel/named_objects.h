@@ -31,6 +31,7 @@ enum class Kind : char {
     Semaphore = 's',  ///< "\SEM\..." system semaphores
     Sem32 = 'e',      ///< "\SEM32\..." event and mutex semaphores
     Selector = 'x',   ///< claims of shared selectors
+    Port = 'p',       ///< "\PORT\LPTn": the service of a printer port
 };
 
 /// Longest accepted name, prefix included.

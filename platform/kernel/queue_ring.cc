@@ -22,7 +22,7 @@ constexpr uint32_t kMagic = 0x31525154;  // "TQR1"
 constexpr size_t kMagicAt = 0, kCapAt = 4;
 constexpr size_t kTailAt = 64, kFdSentAt = 72;
 constexpr size_t kHeadAt = 128, kFdTakenAt = 136;
-constexpr size_t kArmedAt = 192, kWaitingAt = 196;
+constexpr size_t kArmedAt = 192, kWaitingAt = 196, kClosedAt = 200;
 constexpr size_t kRecordsAt = 256;
 
 size_t Align8(size_t n) {
@@ -201,6 +201,14 @@ bool Ring::Pop() {
                         U64(kFdTakenAt).load(std::memory_order_relaxed);
     if (used > cap_ / 2 || inFlight > kMaxFdsInFlight / 2) return false;
     return U32(kWaitingAt).exchange(0) != 0;
+}
+
+void Ring::MarkClosed() {
+    U32(kClosedAt).store(1, std::memory_order_release);
+}
+
+bool Ring::Closed() const {
+    return U32(kClosedAt).load(std::memory_order_acquire) != 0;
 }
 
 bool Ring::Arm() {

@@ -20,7 +20,9 @@
 // the reader that frees half of it (or more) and finds the mark sends one
 // packet back. Both sides check with sequentially consistent fences, so no
 // wake-up is lost; the sockets carry them, so each side also sees the other
-// end (also by SIGKILL) as a hang-up.
+// end (also by SIGKILL) as a hang-up. A reader that closes the queue also
+// sets a closed flag in the wake-up line, which a writer sees without a
+// system call.
 #pragma once
 
 #include <atomic>
@@ -65,6 +67,8 @@ class Ring {
     /// Writes the record (header added) and publishes it. Requires CanPut.
     /// Returns true when the reader asked to be woken.
     bool Put(uint32_t kind, const void* body, size_t n);
+    /// True once the reader has closed the queue (MarkClosed).
+    bool Closed() const;
 
     // ---- reader ----
     /// The next element record (header included), or null when none is
@@ -76,6 +80,8 @@ class Ring {
     bool Pop();
     /// Arms the wake-up; false when records arrived meanwhile.
     bool Arm();
+    /// Tells the writer that the queue is closed (before the hang-up reaches it).
+    void MarkClosed();
     /// Element records published and not yet taken.
     size_t Count() const;
     bool broken() const { return broken_; }

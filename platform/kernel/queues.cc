@@ -76,6 +76,8 @@ constexpr size_t kMaxFds = 256;
 // Descriptor packets a connection may have received ahead of their records.
 constexpr size_t kMaxEarlyFdPackets = 2 * Ring::kMaxFdsInFlight;
 constexpr int64_t kClockSlack = 1000000000;
+// How often a writer looks whether the owner of its queue has gone (ns).
+constexpr int64_t kOwnerLookEvery = 1000000;
 
 enum : uint32_t { kNoData = 0, kBytes = 1, kToken = 2 };
 
@@ -448,6 +450,8 @@ class Queue : public Watch, public std::enable_shared_from_this<Queue> {
             if (closed) return;
             closed = true;
             old.swap(conns);
+            for (auto& c : old)
+                if (c->ring) c->ring->MarkClosed();
             for (auto& c : dead) old.push_back(std::move(c));
             dead.clear();
             items.clear();
@@ -484,6 +488,19 @@ struct Writer {
             std::erase_if(described, [](const auto& d) { return d.expired(); });
         if (described.size() >= 256) described.clear();
         described.push_back(std::move(object));
+    }
+
+    int64_t lastLook = 0;  // when OwnerThere last looked at the socket
+
+    // False once the owner has closed the queue (seen in the ring at once) or
+    // gone (a hang-up of the socket, looked for at most once a millisecond:
+    // a look per element would cost each a system call).
+    bool OwnerThere() {
+        if (ring && ring->Closed()) return false;
+        int64_t now = Now();
+        if (now - lastLook < kOwnerLookEvery) return true;
+        lastLook = now;
+        return OwnerAlive();
     }
 
     // Takes the owner's signals; false once the owner has closed or gone.
@@ -722,7 +739,7 @@ APIRET DosWriteQueue(HQUEUE hq, ULONG request, ULONG cbData, PVOID data, ULONG p
     if (mode == kBytes) p.append(static_cast<const char*>(data), copy);
 
     bool withFds = !fds.empty();
-    if (w.gone || !w.OwnerAlive() || !w.AwaitRoom(p.size(), withFds)) {
+    if (w.gone || !w.OwnerThere() || !w.AwaitRoom(p.size(), withFds)) {
         w.gone = true;
         return ERROR_QUE_INVALID_HANDLE;  // the owner has closed the queue or gone
     }

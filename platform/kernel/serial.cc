@@ -29,7 +29,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/host_errors.h"
 #include "platform/kernel/path_parse.h"
-#include "platform/kernel/resolve.h"
+#include "platform/kernel/port_map.h"
 #include "platform/kernel/spawn_attributes.h"
 
 extern char** environ;
@@ -213,16 +213,14 @@ int SerialPortNumber(const std::string& name) {
 }
 
 APIRET SerialOpen(int port, bool exclusive, bool noInherit, PHFILE file) {
-    const std::string key = "COM" + std::to_string(port);
-    std::string target = SystemProfileValue("Ports", key.c_str());
-    if (target.empty()) target = "/dev/ttyS" + std::to_string(port - 1);
+    const PortTarget target =
+        PortMapLookup("COM" + std::to_string(port), "/dev/ttyS" + std::to_string(port - 1));
     Port p;
     int fd = -1;
-    if (target.rfind("exec:", 0) == 0) {
-        if (APIRET rc = spawnLine(target.substr(5), noInherit, fd, p.child); rc != NO_ERROR)
-            return rc;
+    if (target.exec) {
+        if (APIRET rc = spawnLine(target.target, noInherit, fd, p.child); rc != NO_ERROR) return rc;
     } else {
-        fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | (noInherit ? O_CLOEXEC : 0));
+        fd = ::open(target.target.c_str(), O_RDWR | O_NOCTTY | (noInherit ? O_CLOEXEC : 0));
         if (fd < 0) return ApiFromErrno(errno);
         if (exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);

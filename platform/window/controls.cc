@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <cstring>
 
@@ -387,6 +389,17 @@ class ListWidget : public Notifying<QListWidget> {
         doItemsLayout();
         updateGeometries();
     }
+    // The height of a line of text as the view lays it out, also while the
+    // list is empty (the font's height alone is a pel or two short).
+    int textRowHeight() {
+        if (count() > 0) return std::max(sizeHintForRow(0), 1);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("X");
+        QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+        return std::max(size.height(), 1);
+    }
 };
 
 constexpr int kHandleRole = Qt::UserRole + 1;
@@ -546,7 +559,7 @@ struct ListBoxOps : ListOps {
     }
     int itemHeight() override {
         if (w->itemHeight > 0) return w->itemHeight;
-        return w->count() > 0 ? std::max(w->sizeHintForRow(0), 1) : w->fontMetrics().height();
+        return w->textRowHeight();
     }
 };
 

@@ -185,9 +185,11 @@ void FrameWidget::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
+// A window manager decorates a frame after it is shown: the program's outer
+// rect is kept (settlePlacement) before the frame hears of the change.
 void FrameWidget::resizeEvent(QResizeEvent* e) {
-    placeOnceDecorated();
     HWND h = handleOfWidget(this);
+    settlePlacement(h);
     Window* w = lookup(h);
     if (w != nullptr && w->programSizing == 0 && (w->frameFlags & FCF_SIZEBORDER) &&
         e->oldSize().isValid() && windowState() == Qt::WindowNoState) {
@@ -202,21 +204,6 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
     toFrame(this, WM_SIZE, MPFROM2SHORT(e->oldSize().width(), e->oldSize().height()),
             MPFROM2SHORT(e->size().width(), e->size().height()));
     if (lookup(h) != nullptr) applyTrackHints(h, *this);
-}
-
-void FrameWidget::placeOnceDecorated() {
-    if (!pendingFrame_.isValid()) return;
-    QSize deco = decoration(*this);
-    if (deco.isEmpty()) return;  // not decorated yet (or never: offscreen, frameless)
-    QRect r = pendingFrame_;
-    pendingFrame_ = QRect();
-    HWND h = handleOfWidget(this);
-    Window* w = lookup(h);
-    FrameSizing sizing(h);
-    programResize(
-        QSize(std::max(1, r.width() - deco.width()), std::max(1, r.height() - deco.height())),
-        w != nullptr && (w->frameFlags & FCF_SIZEBORDER));
-    move(r.topLeft());
 }
 
 void FrameWidget::programResize(QSize size, bool sizable) {
@@ -235,15 +222,16 @@ void FrameWidget::programResize(QSize size, bool sizable) {
 }
 
 void FrameWidget::paintEvent(QPaintEvent* e) {
-    // The window manager may decorate the frame without moving it: the first
-    // paint comes after that.
-    if (pendingFrame_.isValid() && !decoration(*this).isEmpty())
-        QTimer::singleShot(0, this, [this] { placeOnceDecorated(); });
+    // The window manager may decorate the frame without moving or sizing it;
+    // the first paint comes after that.
+    HWND h = handleOfWidget(this);
+    if (Window* w = lookup(h); w != nullptr && w->placed && decoration(*this) != w->placedDeco)
+        QTimer::singleShot(0, this, [h] { settlePlacement(h); });
     QWidget::paintEvent(e);
 }
 
 void FrameWidget::moveEvent(QMoveEvent*) {
-    placeOnceDecorated();
+    settlePlacement(handleOfWidget(this));
     toFrame(this, WM_MOVE, nullptr, nullptr);
 }
 

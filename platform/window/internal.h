@@ -96,6 +96,12 @@ struct Window {
     HACCEL accel = 0;
     HWND helpInstance = 0;
     int programSizing = 0;  // the layer or the program changes the frame's size or state now
+    // A top-level's outer rect as the program last set it (Qt coordinates)
+    // and the decoration it was reckoned with; set again once when the window
+    // manager's decoration turns out otherwise (settlePlacement).
+    QRect placedRect;
+    QSize placedDeco;
+    bool placed = false;
     // Dialog state.
     ULONG dlgId = 0;
     HMODULE_W dlgModule = 0;  // the module the template came from (its SS_BITMAP, SS_ICON)
@@ -328,6 +334,9 @@ int menuItemAttr(HWND hwndMenu, USHORT id);
 /// (pqmsg rewritten: WM_COMMAND, WM_SYSCOMMAND or WM_HELP to hwndFrame, or
 /// WM_NULL for a command whose menu item is disabled); false when no entry matches.
 bool translateAccel(HWND hwndFrame, HACCEL haccel, QMSG* pqmsg);
+/// A top-level frame moved or sized: when its decoration differs from the
+/// one its placement was reckoned with, its outer rect is set again (once).
+void settlePlacement(HWND hwnd);
 /// Installs the event filter that translates accelerators and F1.
 void installKeyFilter();
 

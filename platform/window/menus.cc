@@ -357,11 +357,29 @@ namespace {
 HWND gLastFocusLost = 0;
 
 class KeyFilter : public QObject {
+    // A key that is one of the frame's accelerators is no shortcut (a menu
+    // bar's mnemonic): accepting the override lets the key press come, which
+    // the frame then translates.
+    static bool acceleratorFirst(QObject* watched, QEvent* e) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        HWND top = handleOfWidget(widget->window());
+        Window* t = lookup(top);
+        if (t == nullptr || t->kind != Kind::Frame || t->accel == 0) return false;
+        KeyInfo k = translateKey(*static_cast<QKeyEvent*>(e), false);
+        QMSG q{top,    WM_CHAR, MPFROMSH2CH(k.fs, k.repeat, k.scan), MPFROM2SHORT(k.ch, k.vk), 0,
+               {0, 0}, 0};
+        if (!translateAccel(top, t->accel, &q)) return false;
+        e->accept();
+        return true;
+    }
+
   public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::FocusOut) {  // style objects see focus events too: keep ours only
             if (HWND h = handleOfWidget(watched)) gLastFocusLost = h;
         }
+        if (e->type() == QEvent::ShortcutOverride) return acceleratorFirst(watched, e);
         if (e->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         // A key no widget took is offered to the parents too: translate it once.

@@ -4,9 +4,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
+
+// QtGui's entry for test tools: offers a key to the shortcut map as the window
+// system does; true when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
 
 namespace winimpl {
 namespace {
@@ -94,6 +101,8 @@ BOOL deliverKey(HWND hwnd, int key, quint32 hostKey, QString text, Qt::KeyboardM
         target = f;
     else if (QWidget* wf = target->window()->focusWidget())
         target = wf;
+    // Offered to the shortcuts first (a menu bar's mnemonics), as a key from the keyboard is.
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, text, repeat, 1)) return TRUE;
     QKeyEvent press(QEvent::KeyPress, key, mods, hostKey, 0, 0, text, repeat);
     QApplication::sendEvent(target, &press);
     if (repeat) return TRUE;
@@ -251,4 +260,23 @@ LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
     int qy = image.height() - 1 - y;
     if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
     return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
+}
+
+ULONG WinTestQueryShownPels(HWND hwnd, LONG* pels, ULONG count) {
+    if (awayFromGui())
+        return onGui<ULONG>(0, [&] { return WinTestQueryShownPels(hwnd, pels, count); });
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->widget || pels == nullptr || !w->widget->isVisible()) return 0;
+    QWidget* q = w->widget;
+    QWidget* top = q->window();
+    QScreen* screen = top->screen();
+    if (screen == nullptr) return 0;
+    QPoint at = q->mapTo(top, QPoint(0, 0));
+    QImage image =
+        screen->grabWindow(top->winId(), at.x(), at.y(), q->width(), q->height()).toImage();
+    ULONG n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() && n < count; ++x)
+            pels[n++] = static_cast<LONG>(image.pixel(x, y) & 0xFFFFFF);
+    return n;
 }

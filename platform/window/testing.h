@@ -49,6 +49,10 @@ void WinTestProcessEvents();
 BOOL WinTestRenderToFile(HWND hwnd, PCSZ path);
 /// Colour of a pel of the window as shown (x, y in window coordinates) as 0xRRGGBB; -1 outside.
 LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y);
+/// The window's pels as the screen shows them now (what was last painted and
+/// flushed, not a fresh rendering), 0xRRGGBB row by row from the top, at most
+/// count of them. Returns the number stored, 0 when the window is not shown.
+ULONG WinTestQueryShownPels(HWND hwnd, LONG* pels, ULONG count);
 
 /// The panel a help instance shows: its id, 0xFFFF for the index, 0xFFFE for
 /// help on help, 0 when the help window is closed.

@@ -47,9 +47,6 @@ class FrameWidget : public QWidget {
     /// limits of the user's sizing nor moved off it by the window manager's
     /// grid; without a sizing border the frame keeps it fixed.
     void programResize(QSize size, bool sizable);
-    /// A frame rectangle (Qt coordinates, decoration included) the program set
-    /// before the desktop decorated the frame: applied again once it has.
-    void setUndecoratedPlacement(const QRect& frame) { pendingFrame_ = frame; }
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -60,9 +57,7 @@ class FrameWidget : public QWidget {
     void showEvent(QShowEvent* e) override;
 
   private:
-    void placeOnceDecorated();
     QGridLayout* grid_;
-    QRect pendingFrame_;
 };
 
 /// Paint handling of a widget with a backing image (paint.cc).

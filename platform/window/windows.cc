@@ -493,6 +493,41 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
 // --- Position, size, state
 // -------------------------------------------------------------------------
 
+namespace winimpl {
+
+namespace {
+
+// Gives a top-level the outer rect (decoration included, as far as it is
+// known now); returns the decoration reckoned with.
+QSize placeTopLevel(HWND hwnd, Window& w, const QRect& outer) {
+    QWidget* q = w.widget;
+    QSize deco = q->frameGeometry().size() - q->size();
+    QSize size(std::max(0, outer.width() - deco.width()),
+               std::max(0, outer.height() - deco.height()));
+    if (auto* fw = w.kind == Kind::Frame ? dynamic_cast<FrameWidget*>(q) : nullptr) {
+        FrameSizing sizing(hwnd);  // the program's own size: not snapped to the track grid
+        fw->programResize(size, (w.frameFlags & FCF_SIZEBORDER) != 0);
+    } else {
+        q->resize(size);
+    }
+    q->move(outer.topLeft());
+    return deco;
+}
+
+}  // namespace
+
+void settlePlacement(HWND hwnd) {
+    Window* w = lookup(hwnd);
+    if (w == nullptr || !w->placed || !w->widget) return;
+    QWidget* q = w->widget;
+    if (q->isMinimized() || q->isMaximized()) return;
+    if (q->frameGeometry().size() - q->size() == w->placedDeco) return;
+    w->placed = false;  // once: later moves and sizes are the user's or the program's
+    w->placedDeco = placeTopLevel(hwnd, *w, w->placedRect);
+}
+
+}  // namespace winimpl
+
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     if (awayFromGui(hwnd))
         return onGui(FALSE,
@@ -530,20 +565,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (cx < 0) cx = 0;
         if (cy < 0) cy = 0;
         if (q->isWindow()) {
-            QSize deco = q->frameGeometry().size() - q->size();
-            QSize size(std::max(0, cx - deco.width()), std::max(0, cy - deco.height()));
-            if (w->kind == Kind::Frame) {
-                FrameSizing sizing(hwnd);  // the program's own size: not snapped to the track grid
-                if (auto* fw = dynamic_cast<FrameWidget*>(q.data())) {
-                    fw->programResize(size, (w->frameFlags & FCF_SIZEBORDER) != 0);
-                    // Not decorated yet: the decoration's share is taken from the size later.
-                    if (deco.isEmpty())
-                        fw->setUndecoratedPlacement(QRect(x, screenHeight() - y - cy, cx, cy));
-                }
-            } else {
-                q->resize(size);
-            }
-            q->move(x, screenHeight() - y - cy);
+            w->placedRect = QRect(x, screenHeight() - y - cy, cx, cy);
+            w->placedDeco = placeTopLevel(hwnd, *w, w->placedRect);
+            w->placed = true;
         } else {
             if (w->kind == Kind::Control) adjustControlSize(*w, &y, &cy);
             q->setGeometry(toQtRect(*w, x, y, cx, cy));

@@ -103,7 +103,6 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (t->maximised) {
                         PostRetry(t->client, UM_UNMAXIMISE, nullptr, nullptr);
                     } else {
-                        WinShowWindow(hwnd, FALSE);
                         PostRetry(t->client, UM_RESTOREFRAME, nullptr, nullptr);
                     }
                     return MRFROMLONG(TRUE);
@@ -190,12 +189,13 @@ void RestoreFrame(Terminal& t) {
     }
     t.framing = true;
     scrollBars(t, false);
+    const POINTL m = margins(t);    // measured while shown: the decoration counts
+    WinShowWindow(t.frame, FALSE);  // hidden while it changes
     LONG x, y, cx, cy;
     if (t.saved.valid && (t.saved.fl & SWP_MAXIMIZE)) {
         x = t.saved.x, y = t.saved.y, cx = t.saved.cx, cy = t.saved.cy;
         keepOnScreen(cx, cy, x, y);
     } else {
-        const POINTL m = margins(t);
         cx = m.x + emu::kCols * t.cellWidth;
         cy = m.y + emu::kRows * t.cellHeight;
         x = 0;

@@ -327,32 +327,68 @@ TEST_F(ConsoleTest, PauseFreezesTheDisplayNotTheWritersAndIsDrawn) {
     EXPECT_EQ(Log(), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
 }
 
-// A refresh scrolls to the newest line and lets the list repaint.
+// Pels of the list as the screen shows it that are text (dark), not background.
+int ShownTextPels(HWND list) {
+    SWP swp;
+    if (!WinQueryWindowPos(list, &swp)) return -1;
+    std::vector<LONG> pels(std::size_t(swp.cx * swp.cy));
+    ULONG n = WinTestQueryShownPels(list, pels.data(), ULONG(pels.size()));
+    int dark = 0;
+    for (ULONG i = 0; i < n; ++i)
+        if (((pels[i] >> 16) & 0xFF) < 0x80 && ((pels[i] >> 8) & 0xFF) < 0x80 &&
+            (pels[i] & 0xFF) < 0x80)
+            ++dark;
+    return dark;
+}
+
+// During a burst the list follows the newest lines and shows them at every
+// moment (never a blank or half-drawn list); pausing shows the newest lines.
 TEST_F(ConsoleTest, TheListIsRefreshedDuringABurstAndWhenPaused) {
     Start();
-    WinSetWindowPos(frame_, 0, 50, 50, 500, 300, SWP_MOVE | SWP_SIZE);
+    // Tall enough that a line height a pel off would hide the newest lines.
+    WinSetWindowPos(frame_, 0, 50, 0, 500, 580, SWP_MOVE | SWP_SIZE);
     WinTestProcessEvents();
     auto top = [&] {
         return SHORT(SHORT1FROMMR(WinSendMsg(Paper(), LM_QUERYTOPINDEX, MPVOID, MPVOID)));
     };
-    pid_t flood = Spawn({Bin("murmur_flood"), "2", "400000", "60"});
-    // While the burst goes on, the list follows it.
+    // The newest line is wholly in view: no more lines below the top than fit.
+    auto newestInView = [&] {
+        LONG line = LONGFROMMR(WinSendMsg(Paper(), LM_QUERYITEMHEIGHT, MPVOID, MPVOID));
+        SWP paper;
+        WinQueryWindowPos(Paper(), &paper);
+        return Count() - top() <= int(paper.cy / line);
+    };
+    // A burst longer than the looks take; ended once they are done.
+    pid_t flood = Spawn({Bin("murmur_flood"), "2", "5000000", "60"});
+    auto ended = [&] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(flood), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               info.si_pid != 0;
+    };
+    // While the burst goes on, the list follows it and shows it.
     bool followed = false;
+    int samples = 0, blank = 0, hidden = 0;
     ASSERT_TRUE(Pump([&] {
-        if (waitpid(flood, nullptr, WNOHANG) != 0) return true;  // ended first: fails below
-        followed = Count() >= kMaxLines && top() > 0;
-        return followed;
+        if (ended()) return true;  // ended first: fails below
+        if (Count() < kMaxLines) return false;
+        followed = followed || top() > 0;
+        ++samples;
+        if (ShownTextPels(Paper()) < 100) ++blank;
+        if (!newestInView()) ++hidden;
+        return followed && samples >= 200;
     }));
+    EXPECT_FALSE(ended()) << "the burst ended before " << samples << " looks";
     EXPECT_TRUE(followed) << "the list was not refreshed during the burst";
+    EXPECT_EQ(blank, 0) << "the list showed blank in " << blank << " of " << samples << " looks";
+    EXPECT_EQ(hidden, 0) << "the newest line was out of view in " << hidden << " of " << samples;
     // Paused in the middle of the burst, the newest lines are in view.
     Command(IDM_PAUSE);
-    LONG line = LONGFROMMR(WinSendMsg(Paper(), LM_QUERYITEMHEIGHT, MPVOID, MPVOID));
-    SWP paper;
-    WinQueryWindowPos(Paper(), &paper);
-    int visible = std::max<int>(1, int(paper.cy / line) - 1);
-    EXPECT_GE(top(), Count() - visible - 1);  // the scroll bar may stop a line short
+    WinTestProcessEvents();
+    EXPECT_TRUE(newestInView()) << "top " << top() << " of " << Count();
+    EXPECT_GT(ShownTextPels(Paper()), 100);
     Command(IDM_PAUSE);
-    EXPECT_EQ(Finish(flood), 0);
+    kill(flood, SIGKILL);
+    Wait(flood);
 }
 
 TEST_F(ConsoleTest, Utf8ShowsAsUtf8OtherBytesAsCodePage437AndTheLogKeepsTheBytes) {
@@ -560,7 +596,11 @@ TEST_F(ConsoleTest, PlacementIsSavedOnRequestAndOnCloseAndMaxIsRestored) {
     Start();
     WinSetWindowPos(frame_, 0, 30, 40, 500, 260, SWP_MOVE | SWP_SIZE);
     WinTestProcessEvents();
-    Command(IDM_SAVEPOS, CMDSRC_ACCELERATOR);
+    // Alt+P is the accelerator, not the mnemonic of "~Pause" on the menu bar.
+    WinSetFocus(HWND_DESKTOP, Paper());
+    ASSERT_TRUE(WinTestKey(Paper(), 0, 'p', KC_ALT));
+    ASSERT_TRUE(Pump([&] { return Profile("Position") != "<none>"; }));
+    EXPECT_EQ(MenuText(IDM_PAUSE), "~Pause");
     SWP swp;
     WinQueryWindowPos(frame_, &swp);
     EXPECT_EQ(Profile("WinState"), "RESTORE");

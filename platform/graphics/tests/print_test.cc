@@ -68,6 +68,28 @@ TEST(Print, RawJobToFilePassesBytesThrough) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
 }
 
+TEST(Print, RawJobForAPrinterOnAPortGoesThroughThePort) {
+    testApp();
+    TempDir dir;
+    setenv("TESSARO_RUNTIME_DIR", (dir.path / "run").c_str(), 1);
+    setenv("TESSARO_SYSTEM_PROFILE", (dir.path / "system.ini").c_str(), 1);
+    const std::string device = (dir.path / "lpt2.out").string();
+    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "Port printer",
+                                      "LPT2;IBMNULL;OTHER,RAWQ;"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT2", device.c_str()));
+    DEVOPENSTRUC dop = openData("RAWQ", "VX_Q_RAW");
+    HDC hdc = DevOpenDC(0, OD_QUEUED, "*", 4, &dop, NULLHANDLE);
+    ASSERT_NE(hdc, NULLHANDLE);
+    ASSERT_EQ(escape(hdc, DEVESC_STARTDOC, "My document"), DEV_OK);
+    const std::string data = std::string("%!PS\r\n\0\x1b", 9) + std::string(8000, 'x');
+    ASSERT_EQ(escape(hdc, DEVESC_RAWDATA, data), DEV_OK);
+    ASSERT_EQ(escape(hdc, DEVESC_ENDDOC), DEV_OK);
+    EXPECT_EQ(slurp(device), data);  // the job has reached the port's device
+    DevCloseDC(hdc);
+    unsetenv("TESSARO_SYSTEM_PROFILE");
+    unsetenv("TESSARO_RUNTIME_DIR");
+}
+
 TEST(Print, DrawnJobToFileIsAValidPdf) {
     testApp();
     TempDir dir;

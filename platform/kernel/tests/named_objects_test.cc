@@ -26,6 +26,7 @@
 #include "platform/kernel/named_objects.h"
 #include "platform/kernel/queues.h"
 #include "platform/kernel/semaphores.h"
+#include "platform/kernel/tests/helper_child.h"
 #include "platform/kernel/threads.h"
 
 extern char** environ;
@@ -33,53 +34,9 @@ extern char** environ;
 namespace {
 
 // A child process running the helper, its standard output read line by line.
-class Child {
-  public:
-    explicit Child(std::vector<std::string> args) {
-        args.insert(args.begin(), std::string(TESSARO_BIN_DIR) + "/kernel_ipc_helper");
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        out_ = fdopen(fds[0], "r");
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            Wait();
-        }
-        if (out_ != nullptr) fclose(out_);
-    }
-    std::string Line() {
-        char buf[65536];
-        if (fgets(buf, sizeof buf, out_) == nullptr) return "(eof)";
-        std::string s = buf;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void KillHard() {
-        kill(pid_, SIGKILL);
-        Wait();
-    }
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+struct Child : HelperChild {
+    explicit Child(std::vector<std::string> args)
+        : HelperChild("kernel_ipc_helper", std::move(args)) {}
 };
 
 std::set<std::string> DirEntries(const std::string& path) {

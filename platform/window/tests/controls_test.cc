@@ -107,6 +107,23 @@ TEST(ListBox, InsertsSortedAtEndAndTopAndKeepsTheTopIndex) {
     EXPECT_GE(swp.cy, 10 * line);
 }
 
+// An empty box already answers the height its lines will have, so that a box
+// sized while empty shows whole lines once filled.
+TEST(ListBox, AnEmptyBoxGivesTheHeightOfItsLines) {
+    Owner o;
+    for (const char* font : {"", "10.DejaVu Sans Mono", "14.DejaVu Sans Mono"}) {
+        HWND list = o.make(WC_LISTBOX, LS_HORZSCROLL, 14, 10, 200);
+        if (*font)
+            WinSetPresParam(list, PP_FONTNAMESIZE, ULONG(std::strlen(font) + 1),
+                            const_cast<char*>(font));
+        LONG empty = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMHEIGHT, nullptr, nullptr));
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("line"));
+        LONG filled = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMHEIGHT, nullptr, nullptr));
+        EXPECT_EQ(empty, filled) << font;
+        WinDestroyWindow(list);
+    }
+}
+
 TEST(EntryField, LimitSelectionReadOnlyAndNotifications) {
     Owner o;
     HWND e = o.make(WC_ENTRYFIELD, ES_MARGIN, 82);

@@ -119,7 +119,8 @@ struct TestFrame {
                              {AF_VIRTUALKEY | AF_SHIFT, VK_INSERT, 5124},
                              {AF_CHAR | AF_ALT, 'W', 5125},
                              {AF_VIRTUALKEY, VK_ESC, 5126},
-                             {AF_VIRTUALKEY, VK_F8, 4353}});
+                             {AF_VIRTUALKEY, VK_F8, 4353},
+                             {AF_CHAR | AF_ALT, 's', 5127}});
         ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                     FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestClient", "Vell Source - test.rex", 0,
@@ -155,10 +156,14 @@ TEST(Frame, AcceleratorsGiveTheirCommandsFromTheAcceleratorSource) {
         USHORT fs;
         ULONG command;
     } rows[] = {
-        {VK_F9, 0, 0, 5121},    {0, 'a', KC_CTRL, 5122},
-        {VK_F6, 0, 0, 5123},    {VK_INSERT, 0, KC_SHIFT, 5124},
-        {0, 'w', KC_ALT, 5125}, {VK_ESC, 0, 0, 5126},
+        {VK_F9, 0, 0, 5121},
+        {0, 'a', KC_CTRL, 5122},
+        {VK_F6, 0, 0, 5123},
+        {VK_INSERT, 0, KC_SHIFT, 5124},
+        {0, 'w', KC_ALT, 5125},
+        {VK_ESC, 0, 0, 5126},
         {VK_F8, 0, 0, 4353},
+        {0, 's', KC_ALT, 5127},  // the accelerator, not the menu bar's "~Step!"
     };
     for (const Row& r : rows) {
         gSeen.clear();
