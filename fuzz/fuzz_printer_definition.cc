@@ -10,8 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const twy::PrinterOpen p = twy::ParsePrinterDefinition(text);
-    if (p.device.size() > 32 || p.port.size() > size || p.logAddress.size() > size ||
-        p.driver.size() > size)
-        std::abort();
+    if (p.device.size() > 32 || p.logAddress.size() > size || p.driver.size() > size) std::abort();
     return 0;
 }

@@ -31,7 +31,6 @@ LONG escape(HDC hdc, LONG code, std::string_view data) {
 
 PrinterOpen ParsePrinterDefinition(std::string_view definition) {
     PrinterOpen p;
-    p.port = std::string(field(definition, 0));
     p.logAddress = std::string(cut(field(definition, 2)));
     std::string_view driverField = field(definition, 1);
     char stop = 0;
@@ -58,16 +57,15 @@ PrinterOpen DefaultPrinter() {
 
 HDC OpenDefaultPrinter(HAB hab) {
     const PrinterOpen p = DefaultPrinter();
-    const bool toFile = !p.port.empty() && p.port[0] == '/';
     DRIVDATA driv{};
     driv.cb = sizeof driv;
     std::strncpy(driv.szDeviceName, p.device.c_str(), sizeof driv.szDeviceName - 1);
     DEVOPENSTRUC dop{};
-    dop.pszLogAddress = toFile ? p.port.c_str() : p.logAddress.c_str();
+    dop.pszLogAddress = p.logAddress.c_str();
     dop.pszDriverName = p.driver.c_str();
     dop.pdriv = &driv;
     dop.pszDataType = "VX_Q_RAW";
-    return DevOpenDC(hab, toFile ? OD_DIRECT : OD_QUEUED, "*", 4, &dop, NULLHANDLE);
+    return DevOpenDC(hab, OD_QUEUED, "*", 4, &dop, NULLHANDLE);
 }
 
 bool PrintRawDocument(HDC hdc, const char* name, std::string_view bytes) {

@@ -11,7 +11,6 @@ namespace twy {
 
 /// The open parameters of a printer (defaults: queue "LPT1Q", driver "ZEBNULL").
 struct PrinterOpen {
-    std::string port;
     std::string logAddress = "LPT1Q";
     std::string driver = "ZEBNULL";
     std::string device;  ///< the driver data's device name (at most 32 characters)
@@ -25,9 +24,8 @@ PrinterOpen ParsePrinterDefinition(std::string_view definition);
 /// The default printer's parameters (the defaults when none is defined).
 PrinterOpen DefaultPrinter();
 
-/// Opens the default printer for raw data ("VX_Q_RAW"): queued through the
-/// spooler, or, when its port is a host file ("/..."), straight to that file.
-/// 0 when it cannot be opened.
+/// Opens the default printer, queued, for raw data ("VX_Q_RAW"); 0 when it
+/// cannot be opened.
 HDC OpenDefaultPrinter(HAB hab);
 
 /// A raw document on an open printer: starts it, sends the bytes, ends it.

@@ -28,23 +28,20 @@ std::string slurp(const std::string& path) {
 TEST(PrinterDefinition, QueueDriverAndDeviceComeFromTheirFields) {
     struct Row {
         const char* definition;
-        const char* port;
         const char* queue;
         const char* driver;
         const char* device;
     } rows[] = {
-        {"LPT1;ZEBNULL;LPT1Q;", "LPT1", "LPT1Q", "ZEBNULL", ""},
-        {"CUPS;CUPS.HP LaserJet 4;laser,other;", "CUPS", "laser", "CUPS", "HP LaserJet 4"},
-        {"LPT2;PSCRIPT.Printer A,PSCRIPT.B;Q2.x;", "LPT2", "Q2", "PSCRIPT", "Printer A,PSCRIPT.B"},
-        {"LPT1;IBMNULL,OTHER;Q;", "LPT1", "Q", "IBMNULL", ""},
-        {"/tmp/out.prn;ZEBNULL;LPT1Q;", "/tmp/out.prn", "LPT1Q", "ZEBNULL", ""},
-        {"LPT1;D.0123456789012345678901234567890123456789;Q;", "LPT1", "Q", "D",
+        {"LPT1;ZEBNULL;LPT1Q;", "LPT1Q", "ZEBNULL", ""},
+        {"CUPS;CUPS.HP LaserJet 4;laser,other;", "laser", "CUPS", "HP LaserJet 4"},
+        {"LPT2;PSCRIPT.Printer A,PSCRIPT.B;Q2.x;", "Q2", "PSCRIPT", "Printer A,PSCRIPT.B"},
+        {"LPT1;IBMNULL,OTHER;Q;", "Q", "IBMNULL", ""},
+        {"LPT1;D.0123456789012345678901234567890123456789;Q;", "Q", "D",
          "01234567890123456789012345678901"},
-        {"", "", "", "", ""},
+        {"", "", "", ""},
     };
     for (const Row& r : rows) {
         const PrinterOpen p = ParsePrinterDefinition(r.definition);
-        EXPECT_EQ(p.port, r.port) << r.definition;
         EXPECT_EQ(p.logAddress, r.queue) << r.definition;
         EXPECT_EQ(p.driver, r.driver) << r.definition;
         EXPECT_EQ(p.device, r.device) << r.definition;
@@ -57,10 +54,12 @@ class Printing : public twytest::Isolated {
         Isolated::SetUp();
         out_ = dir_ + "/printer.prn";
     }
-    void useFilePrinter() {
+    /// The default printer on LPT1, whose device is a file (each job appended).
+    void useFilePrinter(const std::string& device) {
         PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER", "PRINTER", "File;");
         PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "File",
-                              (out_ + ";ZEBNULL;LPT1Q;").c_str());
+                              "LPT1;ZEBNULL;LPT1Q;");
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT1", device.c_str());
     }
     std::string out_;
 };
@@ -76,7 +75,7 @@ TEST_F(Printing, TheDefaultPrinterIsNamedByTheSpooler) {
 }
 
 TEST_F(Printing, AnEmptyScreenPrints25LinesOf80Spaces) {
-    useFilePrinter();
+    useFilePrinter(out_);
     ASSERT_TRUE(PrintScreen(std::string(2000, '\0')));
     std::string line = std::string(80, ' ') + "\r\n";
     std::string expected;
@@ -89,7 +88,7 @@ TEST_F(Printing, AnEmptyScreenPrints25LinesOf80Spaces) {
 }
 
 TEST_F(Printing, HostPrintRequestsFormOneDocumentUntilClosed) {
-    useFilePrinter();
+    useFilePrinter(out_);
     HostPrinter host;
     host.start();
     host.data("first request\f", true);
@@ -106,9 +105,7 @@ TEST_F(Printing, HostPrintRequestsFormOneDocumentUntilClosed) {
 }
 
 TEST_F(Printing, WithoutAPrinterNothingPrintsAndNothingFails) {
-    PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER", "PRINTER", "File;");
-    PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "File",
-                          (dir_ + "/no/such/dir/out.prn;ZEBNULL;LPT1Q;").c_str());
+    useFilePrinter(dir_ + "/no/such/dir/out.prn");
     EXPECT_FALSE(PrintScreen(std::string(2000, 'x')));
     HostPrinter host;
     host.start();

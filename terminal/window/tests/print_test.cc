@@ -17,7 +17,8 @@ class Print : public twytest::Window {
         out_ = dir_ + "/printer.prn";
         PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER", "PRINTER", "File;");
         PrfWriteProfileString(HINI_SYSTEMPROFILE, "VX_SPOOLER_PRINTER", "File",
-                              (out_ + ";ZEBNULL;LPT1Q;").c_str());
+                              "LPT1;ZEBNULL;LPT1Q;");
+        PrfWriteProfileString(HINI_SYSTEMPROFILE, "Ports", "LPT1", out_.c_str());
         ToneRecordingStart();  // also set by TESSARO_TONES=record
         ToneRecordingTake();
     }
@@ -42,12 +43,12 @@ TEST_F(Print, PrintScreenOfAnEmptyScreenPrints25LinesOf80Spaces) {
     EXPECT_EQ(twytest::Slurp(out_), expected);
     EXPECT_EQ(tones(ToneRecordingTake(), 440), 1) << "the note alarm";
 
-    // The Print Screen key prints what the screen shows now.
+    // The Print Screen key prints what the screen shows now (the port's file
+    // takes each job after the last).
     VioWrtCharStr("key", 3, 0, 0, t.hvps);
-    std::filesystem::remove(out_);
     WinTestKey(t.client, VK_PRINTSCRN, 0, 0);
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(out_); }));
-    EXPECT_EQ(twytest::Slurp(out_).substr(0, 5), "key  ");
+    ASSERT_TRUE(pumpUntil([&] { return twytest::Slurp(out_).size() == 4100; }));
+    EXPECT_EQ(twytest::Slurp(out_).substr(2050, 5), "key  ");
     EXPECT_EQ(tones(ToneRecordingTake(), 440), 1);
 }
 
