@@ -13,9 +13,21 @@
 #include "debugger/engine/startup.h"
 #include "debugger/engine/termination.h"
 #include "debugger/windows/vell_windows.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/window/window.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: vell MACRO [ARGS...]\n"
+    "Runs the REXX macro MACRO under the debugger in interactive trace, paused at\n"
+    "its first clause. MACRO is found as typed, then along PATH (also with \".CMD\"\n"
+    "added); ARGS reach the macro as one argument string.\n"
+    "In the source window F9 (or Ctrl+click) sets or clears a breakpoint, F8 steps\n"
+    "and F5 goes; the Windows menu brings up the watch and console windows.\n"
+    "Settings live in the user profile, application \"VellDebug\".\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
 
 using namespace std::chrono_literals;
 
@@ -36,6 +48,8 @@ void letTheMacroEnd(HAB hab, DebugSession& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "vell", kUsage); rc >= 0)
+        return rc;
     blockTerminationSignals();  // before any thread starts
     watchTerminationSignals(
         [](int n) {

@@ -9,6 +9,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/printer_ports.h"
+#include "platform/kernel/standard_options.h"
 #include "printmon/host_path.h"
 
 namespace {
@@ -42,9 +43,8 @@ std::string PortName(std::string arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout), 0;
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-        return std::puts("lptcopy (Tessaro utilities) 1.0"), 0;
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "lptcopy", kUsage); rc >= 0)
+        return rc;
     const std::string port = argc == 3 ? PortName(argv[2]) : std::string();
     if (port.empty()) {
         std::fputs(kUsage, stderr);

@@ -9,6 +9,7 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/printer_ports.h"
+#include "platform/kernel/standard_options.h"
 #include "printmon/monitor_job.h"
 #include "printmon/settings.h"
 
@@ -49,9 +50,8 @@ class StdoutOutput : public quill::MonitorOutput {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout), 0;
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-        return std::puts("quillps (Tessaro utilities) 1.0"), 0;
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "quillps", kUsage); rc >= 0)
+        return rc;
     if (argc != 1 && argc != 6 && argc != 7) {
         std::fputs(kUsage, stderr);
         return 1;

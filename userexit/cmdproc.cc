@@ -13,10 +13,25 @@
 
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
+#include "platform/kernel/standard_options.h"
 #include "userexit/command_line.h"
 #include "userexit/spawn.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: cmdproc /c COMMAND-LINE\n"
+    "Runs the command line's first word, a drive path (\"C:\\GATWX\") or a host path,\n"
+    "with the other blank-separated words as its arguments, never through a shell.\n"
+    "The exit code is the program's; 1 when it cannot be started.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "cmdproc", kUsage); rc >= 0)
+        return rc;
     if (argc < 2 || (std::strcmp(argv[1], "/c") != 0 && std::strcmp(argv[1], "/C") != 0)) {
         std::fprintf(stderr, "usage: cmdproc /c COMMAND-LINE\n");
         return 2;

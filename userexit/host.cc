@@ -10,9 +10,26 @@
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/modules.h"
+#include "platform/kernel/standard_options.h"
 #include "userexit/kelpexit.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kelpexit-host PROGRAM [ARG...]\n"
+    "Loads the user exit module KELPEXIT by name, calls its export KELPEXIT with\n"
+    "PROGRAM and at most nine arguments, prints the result and exits with it. The\n"
+    "exit runs \"C:\\GATWX PROGRAM ARG...\" through the command processor named by\n"
+    "COMSPEC, else through cmdproc.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "kelpexit-host", kUsage);
+        rc >= 0)
+        return rc;
     if (argc < 2 || argc - 2 > KELPEXIT_MAX_ARGS) {
         std::fprintf(stderr, "usage: kelpexit-host PROGRAM [ARG...] (at most %u arguments)\n",
                      unsigned(KELPEXIT_MAX_ARGS));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/client/murmur_client.h"
+#include "platform/kernel/standard_options.h"
 
 namespace {
 
@@ -15,21 +16,21 @@ int Fail(int rc) {
     return 1;
 }
 
-void Usage() {
-    std::fputs(
-        "usage: murmurcat [TEXT...]\n"
-        "Sends TEXT (the words joined by blanks, then a line end) to the running\n"
-        "debug-output console; with no TEXT, sends standard input as it arrives.\n"
-        "Without a running console nothing is sent and the exit code is 0.\n",
-        stdout);
-}
+constexpr const char* kUsage =
+    "usage: murmurcat [TEXT...]\n"
+    "Sends TEXT (the words joined by blanks, then a line end) to the running\n"
+    "debug-output console; with no TEXT, sends standard input as it arrives.\n"
+    "Without a running console nothing is sent and the exit code is 0.\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        Usage();
-        return 0;
+    if (argc == 2) {  // a lone option; with more words it is text to send
+        const char* first[] = {argv[0], std::strcmp(argv[1], "-h") == 0 ? "--help" : argv[1]};
+        int rc = tessaro::kernel::answerStandardOptions(2, first, "murmurcat", kUsage);
+        if (rc >= 0) return rc;
     }
     if (argc > 1) {
         std::string line;

@@ -14,6 +14,7 @@
 #include "imaging/installer/messages.h"
 #include "imaging/shared/binding.h"
 #include "imaging/shared/pool.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -30,17 +31,6 @@ constexpr const char* kUsage =
     "installed, 2 not an option, 4 any other failure.\n"
     "The librarian's window (without arguments) is not available yet.\n";
 
-// --help and --version, before anything else happens.
-int AnswerStandardOptions(int argc, char** argv) {
-    if (argc < 2) return -1;
-    const char* text = std::strcmp(argv[1], "--help") == 0 ? kUsage
-                       : std::strcmp(argv[1], "--version") == 0
-                           ? "pxlinsta (Tessaro utilities) 0.1.0\n"
-                           : nullptr;
-    if (text == nullptr) return -1;
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-}
-
 void Say(USHORT message, const std::string& library) {
     const bool success = message == MSG_INSTALLED || message == MSG_UNINSTALLED;
     std::FILE* to = success ? stdout : stderr;
@@ -54,7 +44,9 @@ void Say(USHORT message, const std::string& library) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (int rc = AnswerStandardOptions(argc, argv); rc >= 0) return rc;
+    // --help and --version, before anything else happens.
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "pxlinsta", kUsage); rc >= 0)
+        return rc;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs("pxlinsta: the librarian's window is not available yet; see pxlinsta --help\n",

@@ -15,8 +15,22 @@
 #include "platform/kernel/drives.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/standard_options.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: qvmirror SOURCE: TARGET: [@NAME.PRO] [/V] [/Q]\n"
+    "Makes drive TARGET: a mirror of drive SOURCE:, copying what is new or changed\n"
+    "and moving what the source no longer has into TARGET:\\WASTEBIN, where it stays\n"
+    "for the wastebin age (7 days). Each action is reported on standard output\n"
+    "(qvstat counts them). The profile (\"QV.PRO\" unless named, see qv.pro(5)) is\n"
+    "looked for in the current directory, then along DPATH; it must exist, even empty.\n"
+    "  /V, /Q     accepted (they tune qvstat, which reads this report)\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Drive letters map to directories through TESSARO_DRIVE_<letter> or the system\n"
+    "profile's \"Drives\" application.\n";
 
 // When one drive's directory lies inside the other's, that part of the tree is
 // protected: the walk would otherwise copy the target into itself, or move the
@@ -44,6 +58,8 @@ void protectNestedDrives(QvOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "qvmirror", kUsage); rc >= 0)
+        return rc;
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
 

@@ -5,8 +5,25 @@
 
 #include "mirror/common/frontend.h"
 #include "mirror/qvstat/stats.h"
+#include "platform/kernel/standard_options.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qvmirror SOURCE: TARGET: | qvstat SOURCE: TARGET: [@NAME.PRO] [/V | /Q]\n"
+    "Reads qvmirror's report from standard input, echoes its action lines and ends\n"
+    "with the statistics block \"Backup Statistics :\" (files and bytes created,\n"
+    "replaced, moved to the wastebin and erased). Give it the mirror's drives.\n"
+    "  /V         echo every report line\n"
+    "  /Q         echo nothing but the statistics\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "qvstat", kUsage); rc >= 0)
+        return rc;
     QvOptions options;
     QvStartup(argc, argv, options);
     QvStatistics stats(options.sourceDrive[0], options.verbose, options.quiet);

@@ -33,29 +33,34 @@ QPainter::CompositionMode modeOf(LONG rop) {
     }
 }
 
-// Source region in platform pels: lower left (x, y), width and height.
+// Source region in platform pels: lower left (x, y), width and height (wide
+// enough for any two LONG corners).
 struct Region {
-    LONG x, y, w, h;
+    std::int64_t x, y, w, h;
 };
 
-// The target-sized image of a source region (y down), by row/column elimination or repetition.
-QImage sample(const QImage& src, const Region& s, int tw, int th) {
-    QImage out(tw, th, QImage::Format_RGB32);
+// The part `shown` (Qt coordinates, y down) of the image of a source region
+// stretched onto the target rectangle dst, by row/column elimination or
+// repetition. Only the shown part is sampled: dst may be far larger.
+QImage sample(const QImage& src, const Region& s, const QRect& dst, const QRect& shown) {
+    const int tw = dst.width(), th = dst.height();
+    QImage out(shown.width(), shown.height(), QImage::Format_RGB32);
     out.fill(Qt::black);
-    const int sh = src.height();
-    std::vector<int> cols(static_cast<size_t>(tw));
-    for (int x = 0; x < tw; ++x)
-        cols[static_cast<size_t>(x)] =
-            static_cast<int>(s.x + static_cast<std::int64_t>(x) * s.w / tw);
-    for (int ty = 0; ty < th; ++ty) {
-        const LONG sy = s.y + static_cast<LONG>(static_cast<std::int64_t>(ty) * s.h / th);
-        const int qy = sh - 1 - static_cast<int>(sy);
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(th - 1 - ty));
+    const std::int64_t sh = src.height();
+    std::vector<std::int64_t> cols(static_cast<size_t>(shown.width()));
+    for (int i = 0; i < shown.width(); ++i) {
+        const std::int64_t x = shown.left() - dst.left() + i;
+        cols[static_cast<size_t>(i)] = s.x + x * s.w / tw;
+    }
+    for (int j = 0; j < shown.height(); ++j) {
+        const std::int64_t ty = dst.bottom() - (shown.top() + j);  // rows up from the bottom
+        const std::int64_t qy = sh - 1 - (s.y + ty * s.h / th);
         if (qy < 0 || qy >= sh) continue;
-        const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(qy));
-        for (int x = 0; x < tw; ++x) {
-            const int sx = cols[static_cast<size_t>(x)];
-            dst[x] = (sx >= 0 && sx < src.width()) ? row[sx] : 0xFF000000u;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
+        const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(qy)));
+        for (int i = 0; i < shown.width(); ++i) {
+            const std::int64_t sx = cols[static_cast<size_t>(i)];
+            line[i] = (sx >= 0 && sx < src.width()) ? row[sx] : 0xFF000000u;
         }
     }
     return out;
@@ -68,10 +73,11 @@ LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count,
     if (needsSource(rop) && !srcImage && !srcBitmap) return GPI_ERROR;
     const POINTL t0{std::min(points[0].x, points[1].x), std::min(points[0].y, points[1].y)};
     const POINTL t1{std::max(points[0].x, points[1].x), std::max(points[0].y, points[1].y)};
-    Region s{points[2].x, points[2].y, t1.x - t0.x + 1, t1.y - t0.y + 1};
+    Region s{points[2].x, points[2].y, std::int64_t(t1.x) - t0.x + 1,
+             std::int64_t(t1.y) - t0.y + 1};
     if (count == 4) {
-        s.w = points[3].x - points[2].x;
-        s.h = points[3].y - points[2].y;
+        s.w = std::int64_t(points[3].x) - points[2].x;
+        s.h = std::int64_t(points[3].y) - points[2].y;
         if (s.w <= 0 || s.h <= 0) return GPI_ERROR;
     }
     accumulate(*ps, t0, t1);
@@ -126,11 +132,13 @@ LONG transfer(HPS target, const QImage* srcImage, Bitmap* srcBitmap, LONG count,
         p->fillRect(dst, fill);
     } else if (ps->kind == SpaceKind::Printer) {
         // Vector devices scale the region themselves.
-        const QRect from(static_cast<int>(s.x), own.height() - static_cast<int>(s.y + s.h),
-                         static_cast<int>(s.w), static_cast<int>(s.h));
-        p->drawImage(dst, own, from);
-    } else {
-        p->drawImage(dst.topLeft(), sample(own, s, dst.width(), dst.height()));
+        const QRectF from(double(s.x), double(own.height() - (s.y + s.h)), double(s.w),
+                          double(s.h));
+        p->drawImage(QRectF(dst), own, from);
+    } else if (const QRect shown =
+                   dst.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
+               !shown.isEmpty()) {
+        p->drawImage(shown.topLeft(), sample(own, s, dst, shown));
     }
     p->restore();
     return GPI_OK;

@@ -153,8 +153,9 @@ struct PresentationSpace {
     HDC hdc = NULLHANDLE;
     LONG width = 0;  // pels
     LONG height = 0;
-    QPainter* externalPainter = nullptr;  // painter spaces
-    HBITMAP bitmap = NULLHANDLE;          // memory spaces
+    QPainter* externalPainter = nullptr;                   // painter spaces
+    std::function<std::optional<QRgb>(QPoint)> pelSource;  // painter spaces read pel by pel
+    HBITMAP bitmap = NULLHANDLE;                           // memory spaces
 
     // Attributes.
     LONG color = CLR_DEFAULT;
@@ -194,9 +195,17 @@ QPainter* spacePainter(PresentationSpace& ps);
 // A readable view of the pels under a space (memory or painter on a QImage).
 const QImage* spaceImage(PresentationSpace& ps);
 
-// World -> device -> Qt coordinates.
+// World -> device -> Qt coordinates. Device pels farther than kPelLimit from
+// the origin are held at that distance: nothing so far is visible, and the pel
+// arithmetic after the conversion (the flip to Qt's y, rectangle sizes) stays
+// within int.
+constexpr double kPelLimit = 1 << 28;
 QPointF toDevice(const PresentationSpace& ps, const POINTL& p);
-QPoint toQt(const PresentationSpace& ps, const POINTL& p);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const QPointF& device);  // rounded, y down
+QPoint toQt(const PresentationSpace& ps, const POINTL& p);
+// The part of the device segment a-b within kPelLimit (false: none), so that a
+// line to a far point keeps its direction.
+bool clipToPelLimit(QPointF& a, QPointF& b);
 bool matrixIsIdentity(const MATRIXLF& m);
 MATRIXLF identityMatrix();
 

@@ -22,6 +22,14 @@ void GpiDestroyPainterPS(HPS hps) {
     if (ps && ps->kind == SpaceKind::Painter) GpiDestroyPS(hps);
 }
 
+BOOL GpiSetPelSource(HPS hps, PelSource source) {
+    Guard g(engineLock());
+    PresentationSpace* ps = findPS(hps);
+    if (!ps || ps->kind != SpaceKind::Painter) return FALSE;
+    ps->pelSource = std::move(source);
+    return TRUE;
+}
+
 QPainter* GpiQueryPainter(HPS hps) {
     Guard g(engineLock());
     PresentationSpace* ps = findPS(hps);

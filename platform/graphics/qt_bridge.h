@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/graphics/gpi.h"
@@ -25,6 +26,12 @@ void GpiDestroyPainterPS(HPS hps);
 QPainter* GpiQueryPainter(HPS hps);
 /// Points a painter space at another painter and size (e.g. the next paint event).
 BOOL GpiSetPainterPS(HPS hps, QPainter* painter, LONG widthPels, LONG heightPels);
+/// Where GpiQueryPel reads a painter space's pels instead of its painter's
+/// device: source(point) with the point in Qt coordinates of the space, or
+/// nothing for a pel that cannot be read (e.g. the screen, read pel by pel).
+/// Called under the engine's lock: it must not call the engine.
+using PelSource = std::function<std::optional<QRgb>(QPoint)>;
+BOOL GpiSetPelSource(HPS hps, PelSource source);
 
 /// The colour an index (CLR_*, SYSCLR_*, or an RGB value in RGB mode) has in
 /// the space's colour table. hps NULLHANDLE uses the default table.

@@ -95,7 +95,10 @@ std::optional<std::string> findMessageFile(const std::string& name) {
     if (const char* dpath = std::getenv("DPATH")) {
         for (std::string& d : dpathDirectories(dpath)) dirs.push_back(std::move(d));
     }
-    if (std::string own = programDirectory(); !own.empty()) dirs.push_back(own);
+    if (std::string own = programDirectory(); !own.empty()) {
+        dirs.push_back(own);
+        dirs.push_back(own + "/../share/tessaro");  // an installed program's data
+    }
     for (const std::string& dir : dirs)
         if (auto found = inDirectory(dir, name)) return found;
     return std::nullopt;

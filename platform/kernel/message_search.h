@@ -15,8 +15,9 @@ std::vector<std::string> dpathDirectories(std::string_view dpath);
 
 /// The host path of message file name: a name holding '/' is a host path, one
 /// with a drive letter or backslash a platform path; a bare name is looked up
-/// in the current directory, along DPATH and in the program's directory,
-/// matching the name case-insensitively. nullopt when it is nowhere.
+/// in the current directory, along DPATH, in the program's directory and in
+/// <program's directory>/../share/tessaro (an installed suite), matching the name
+/// case-insensitively. nullopt when it is nowhere.
 std::optional<std::string> findMessageFile(const std::string& name);
 
 }  // namespace tessaro::msg

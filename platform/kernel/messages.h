@@ -1,7 +1,8 @@
 // Message files: numbered texts with %1..%9 inserts.
 //
 // A message file is built by tools/msgc from a text source; it is found by name
-// in the current directory, along DPATH and in the running program's directory.
+// in the current directory, along DPATH, in the running program's directory and
+// in <program's directory>/../share/tessaro.
 #pragma once
 
 #include "platform/kernel/types.h"

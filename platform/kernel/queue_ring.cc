@@ -157,28 +157,35 @@ bool Ring::Put(uint32_t kind, const void* body, size_t n) {
 
 // ---- reader ----
 
+std::optional<Ring::Record> Ring::RecordAt(uint64_t pos, uint64_t tail) const {
+    uint64_t avail = tail - pos;
+    if (avail > cap_ || avail % 8 != 0) return std::nullopt;
+    const unsigned char* records = base_ + kRecordsAt;
+    Record r{pos % cap_, 0, 0, 0};
+    r.size = GetLe32(records + r.off);
+    r.kind = GetLe32(records + r.off + 4);
+    r.span = Align8(r.size);
+    if (r.size < kRecordHeader || r.off + r.span > cap_ || r.span > avail) return std::nullopt;
+    return r;
+}
+
 const std::vector<unsigned char>* Ring::Front() {
     if (haveFront_) return &front_;
     if (broken_) return nullptr;
     uint64_t tail = LoadTail();
-    const unsigned char* records = base_ + kRecordsAt;
     while (head_ != tail) {
-        uint64_t avail = tail - head_;
-        if (avail > cap_ || avail % 8 != 0) break;
-        size_t off = head_ % cap_;
-        uint32_t size = GetLe32(records + off);
-        uint32_t kind = GetLe32(records + off + 4);
-        size_t span = Align8(size);
-        if (size < kRecordHeader || off + span > cap_ || span > avail) break;
-        if (kind == kPad) {
-            if (off + size != cap_) break;
-            head_ += size;
+        std::optional<Record> r = RecordAt(head_, tail);
+        if (!r) break;
+        if (r->kind == kPad) {
+            if (r->off + r->size != cap_) break;
+            head_ += r->size;
             continue;
         }
-        if (kind != kElement && kind != kElementWithFds) break;
-        front_.assign(records + off, records + off + size);
+        if (r->kind != kElement && r->kind != kElementWithFds) break;
+        const unsigned char* at = base_ + kRecordsAt + r->off;
+        front_.assign(at, at + r->size);
         frontPos_ = head_;
-        frontEnd_ = head_ + span;
+        frontEnd_ = head_ + r->span;
         haveFront_ = true;
         return &front_;
     }
@@ -219,18 +226,12 @@ bool Ring::Arm() {
 
 size_t Ring::Count() const {
     uint64_t tail = LoadTail();
-    const unsigned char* records = base_ + kRecordsAt;
     size_t count = 0;
     for (uint64_t pos = head_; pos != tail;) {
-        uint64_t avail = tail - pos;
-        if (avail > cap_ || avail % 8 != 0) break;
-        size_t off = pos % cap_;
-        uint32_t size = GetLe32(records + off);
-        uint32_t kind = GetLe32(records + off + 4);
-        size_t span = Align8(size);
-        if (size < kRecordHeader || off + span > cap_ || span > avail) break;
-        if (kind != kPad) ++count;
-        pos += span;
+        std::optional<Record> r = RecordAt(pos, tail);
+        if (!r) break;
+        if (r->kind != kPad) ++count;
+        pos += r->span;
     }
     return count;
 }

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/kernel/named_objects.h"
@@ -87,7 +88,16 @@ class Ring {
     bool broken() const { return broken_; }
 
   private:
+    struct Record {
+        size_t off;     // offset in the record area
+        uint32_t size;  // header included
+        uint32_t kind;
+        size_t span;  // size rounded up to 8
+    };
     Ring() = default;
+    /// The record that starts at pos when the tail is at tail; nullopt when
+    /// the bytes there cannot be one (a malformed ring).
+    std::optional<Record> RecordAt(uint64_t pos, uint64_t tail) const;
     std::atomic_ref<uint64_t> U64(size_t at) const;
     std::atomic_ref<uint32_t> U32(size_t at) const;
     uint64_t LoadTail() const;

@@ -580,6 +580,31 @@ APIRET OwnerQueue(HQUEUE hq, std::shared_ptr<Queue>* q) {
     return NO_ERROR;
 }
 
+// The wait of a read and a peek, under the queue's lock: takes in what has
+// arrived and asks serve() for its element. serve() answers ERROR_QUE_EMPTY
+// when the queue holds none yet; then a DCWW_WAIT call sleeps until an arrival,
+// and a DCWW_NOWAIT call registers hev to be signalled on arrivals and answers
+// ERROR_QUE_EMPTY. Any other answer of serve() is the call's.
+template <typename Serve>
+APIRET AwaitElement(Queue& q, std::unique_lock<std::mutex>& lock, BOOL32 wait, HEV hev,
+                    Serve serve) {
+    for (;;) {
+        if (q.closed) return ERROR_QUE_INVALID_HANDLE;
+        q.Drain();
+        if (APIRET rc = serve(); rc != ERROR_QUE_EMPTY) return rc;
+        if (!q.ArmAll()) continue;  // a writer published meanwhile
+        if (wait == DCWW_NOWAIT) {
+            if (hev != 0 && std::find(q.notify.begin(), q.notify.end(), hev) == q.notify.end()) {
+                q.notify.push_back(hev);
+            }
+            return ERROR_QUE_EMPTY;
+        }
+        ++q.waiting;
+        q.cv.wait(lock);
+        --q.waiting;
+    }
+}
+
 // Connects to the owner of name in another process and hands it a ring.
 APIRET Connect(const std::string& name, std::unique_ptr<Writer>* out, PID* ownerPid) {
     auto w = std::make_unique<Writer>();
@@ -774,33 +799,20 @@ APIRET DosReadQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     if (request == nullptr || cbData == nullptr || data == nullptr) return ERROR_INVALID_PARAMETER;
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
-    for (;;) {
-        if (q->closed) return ERROR_QUE_INVALID_HANDLE;
-        q->Drain();
+    return AwaitElement(*q, lock, wait, hev, [&] {
         auto it = q->items.begin();
         if (element != 0) {
             it = std::find_if(q->items.begin(), q->items.end(),
                               [&](const Element& e) { return e.id == element; });
             if (it == q->items.end()) return ERROR_QUE_ELEMENT_NOT_EXIST;
         }
-        if (it != q->items.end()) {
-            q->Report(*it, request, cbData, data, priority);
-            q->Account(*it, false);
-            if (it->mode == kBytes) q->lastRead = std::move(it->bytes);  // keeps *data valid
-            q->items.erase(it);
-            return NO_ERROR;
-        }
-        if (!q->ArmAll()) continue;  // a writer published meanwhile
-        if (wait == DCWW_NOWAIT) {
-            if (hev != 0 && std::find(q->notify.begin(), q->notify.end(), hev) == q->notify.end()) {
-                q->notify.push_back(hev);
-            }
-            return ERROR_QUE_EMPTY;
-        }
-        ++q->waiting;
-        q->cv.wait(lock);
-        --q->waiting;
-    }
+        if (it == q->items.end()) return ERROR_QUE_EMPTY;
+        q->Report(*it, request, cbData, data, priority);
+        q->Account(*it, false);
+        if (it->mode == kBytes) q->lastRead = std::move(it->bytes);  // keeps *data valid
+        q->items.erase(it);
+        return NO_ERROR;
+    });
 }
 
 APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data, PULONG element,
@@ -812,9 +824,7 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
     }
     if (wait != DCWW_WAIT && wait != DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     std::unique_lock lock(q->m);
-    for (;;) {
-        if (q->closed) return ERROR_QUE_INVALID_HANDLE;
-        q->Drain();
+    return AwaitElement(*q, lock, wait, hev, [&] {
         auto it = q->items.begin();
         if (*element != 0) {  // the element after the one named
             it = std::find_if(q->items.begin(), q->items.end(),
@@ -822,22 +832,11 @@ APIRET DosPeekQueue(HQUEUE hq, REQUESTDATA* request, PULONG cbData, PPVOID data,
             if (it == q->items.end()) return ERROR_QUE_ELEMENT_NOT_EXIST;
             ++it;
         }
-        if (it != q->items.end()) {
-            q->Report(*it, request, cbData, data, priority);
-            *element = static_cast<ULONG>(it->id);
-            return NO_ERROR;
-        }
-        if (!q->ArmAll()) continue;
-        if (wait == DCWW_NOWAIT) {
-            if (hev != 0 && std::find(q->notify.begin(), q->notify.end(), hev) == q->notify.end()) {
-                q->notify.push_back(hev);
-            }
-            return ERROR_QUE_EMPTY;
-        }
-        ++q->waiting;
-        q->cv.wait(lock);
-        --q->waiting;
-    }
+        if (it == q->items.end()) return ERROR_QUE_EMPTY;
+        q->Report(*it, request, cbData, data, priority);
+        *element = static_cast<ULONG>(it->id);
+        return NO_ERROR;
+    });
 }
 
 APIRET DosQueryQueue(HQUEUE hq, PULONG count) {

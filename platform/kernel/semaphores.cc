@@ -41,11 +41,13 @@ constexpr uint32_t kCellMagic = 0x53454d31;  // "SEM1"
 struct Cell {
     uint32_t magic;
     SemKind kind;
-    pthread_mutex_t lock;       // guards the fields below
-    std::atomic<uint32_t> seq;  // futex word
-    uint32_t postCount;         // event
-    pthread_mutex_t mutex;      // mutex semaphore (recursive, robust)
-    uint32_t set;               // system semaphore
+    pthread_mutex_t lock;              // guards the fields below
+    std::atomic<uint32_t> seq;         // futex word
+    uint32_t postCount;                // event
+    pthread_mutex_t mutex;             // mutex semaphore (recursive, robust)
+    std::atomic<uint32_t> mutexOwner;  // its owner's thread id, 0 when free
+    uint32_t mutexDepth;               // its owner's requests (only the owner touches it)
+    uint32_t set;                      // system semaphore
     uint32_t exclusive;
     int32_t ownerPid;
     uint32_t ownerTid;
@@ -76,6 +78,20 @@ class CellLock {
   private:
     Cell* c_;
 };
+
+// The calling thread's id: unique across processes, so it names a mutex
+// semaphore's owner.
+uint32_t SelfTid() {
+    static thread_local const uint32_t tid = static_cast<uint32_t>(syscall(SYS_gettid));
+    return tid;
+}
+
+// Records a granted request of a mutex semaphore; after an owner died, its
+// requests no longer count.
+void MutexTaken(Cell* c, bool ownerDied) {
+    if (ownerDied) c->mutexDepth = 0;
+    if (c->mutexDepth++ == 0) c->mutexOwner.store(SelfTid(), std::memory_order_relaxed);
+}
 
 void Changed(Cell* c) {
     c->seq.fetch_add(1);
@@ -379,7 +395,10 @@ APIRET DosCreateMutexSem(PCSZ name, PHMTX hmtx, ULONG attr, BOOL32 owned) {
     if (APIRET rc = CreateSem(name, SemKind::Mutex, Kind::Sem32, "\\SEM32\\", &s); rc != NO_ERROR) {
         return rc;
     }
-    if (owned) pthread_mutex_lock(&s->cell->mutex);
+    if (owned) {
+        pthread_mutex_lock(&s->cell->mutex);
+        MutexTaken(s->cell, false);
+    }
     *hmtx = Table::Get().Add(std::move(s));
     return NO_ERROR;
 }
@@ -413,9 +432,11 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
     }
     switch (r) {
         case 0:
+            MutexTaken(s->cell, false);
             return NO_ERROR;
         case EOWNERDEAD:
             pthread_mutex_consistent(&s->cell->mutex);
+            MutexTaken(s->cell, true);
             return ERROR_SEM_OWNER_DIED;
         case EBUSY:
         case ETIMEDOUT:
@@ -430,7 +451,11 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
 APIRET DosReleaseMutexSem(HMTX hmtx) {
     auto s = Table::Get().Find(hmtx, SemKind::Mutex);
     if (!s) return ERROR_INVALID_HANDLE;
-    return pthread_mutex_unlock(&s->cell->mutex) == 0 ? NO_ERROR : ERROR_NOT_OWNER;
+    // Only the owner unlocks: the mutex is never handed an unlock it must refuse.
+    Cell* c = s->cell;
+    if (c->mutexOwner.load(std::memory_order_relaxed) != SelfTid()) return ERROR_NOT_OWNER;
+    if (--c->mutexDepth == 0) c->mutexOwner.store(0, std::memory_order_relaxed);
+    return pthread_mutex_unlock(&c->mutex) == 0 ? NO_ERROR : ERROR_NOT_OWNER;
 }
 
 // ---- wait-for-any / wait-for-all ----

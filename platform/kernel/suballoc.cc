@@ -67,6 +67,15 @@ APIRET PoolOf(SEL sel, unsigned char** seg, size_t* size, PoolHeader** h) {
     return NO_ERROR;
 }
 
+// Points the free block prev, or the list's head when prev is 0, at next.
+void LinkAfter(unsigned char* seg, PoolHeader* h, uint32_t prev, uint32_t next) {
+    if (prev == 0) {
+        h->freeHead = next;
+    } else {
+        SetBlock(seg, prev, BlockSize(seg, prev), next);
+    }
+}
+
 // Returns [off, off + size) to the free list, merging neighbours (lock held).
 APIRET InsertFree(unsigned char* seg, PoolHeader* h, uint32_t off, uint32_t size) {
     uint32_t prev = 0, cur = h->freeHead;
@@ -86,11 +95,7 @@ APIRET InsertFree(unsigned char* seg, PoolHeader* h, uint32_t off, uint32_t size
         SetBlock(seg, prev, BlockSize(seg, prev) + size, next);
     } else {
         SetBlock(seg, off, size, next);
-        if (prev == 0) {
-            h->freeHead = off;
-        } else {
-            SetBlock(seg, prev, BlockSize(seg, prev), off);
-        }
+        LinkAfter(seg, h, prev, off);
     }
     return NO_ERROR;
 }
@@ -147,11 +152,7 @@ APIRET DosSubAlloc(SEL sel, PUSHORT offset, USHORT size) {
                 after = cur + want;
                 SetBlock(seg, after, rest, next);
             }
-            if (prev == 0) {
-                h->freeHead = after;
-            } else {
-                SetBlock(seg, prev, BlockSize(seg, prev), after);
-            }
+            LinkAfter(seg, h, prev, after);
             *offset = static_cast<USHORT>(cur);
             return NO_ERROR;
         }

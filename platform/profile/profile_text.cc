@@ -8,60 +8,21 @@ namespace tessaro::profile {
 // ---- contents ----
 
 const std::string* Application::find(std::string_view key) const {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &keys_[it->second].second;
+    const Key* found = keys_.find(key);
+    return found ? &found->second : nullptr;
 }
 
 void Application::set(std::string_view key, std::string_view value) {
-    auto it = index_.find(std::string(key));
-    if (it != index_.end()) {
-        keys_[it->second].second.assign(value);
+    if (Key* found = keys_.find(key)) {
+        found->second.assign(value);
         return;
     }
-    index_.emplace(std::string(key), keys_.size());
-    keys_.emplace_back(std::string(key), std::string(value));
-}
-
-bool Application::erase(std::string_view key) {
-    auto it = index_.find(std::string(key));
-    if (it == index_.end()) return false;
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    reindex();
-    return true;
-}
-
-void Application::reindex() {
-    index_.clear();
-    for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i].first, i);
-}
-
-const Application* Contents::find(std::string_view app) const {
-    auto it = index_.find(std::string(app));
-    return it == index_.end() ? nullptr : &apps_[it->second];
-}
-
-Application* Contents::find(std::string_view app) {
-    auto it = index_.find(std::string(app));
-    return it == index_.end() ? nullptr : &apps_[it->second];
+    keys_.append(Key(key, value));
 }
 
 Application& Contents::obtain(std::string_view app) {
-    if (Application* found = find(app)) return *found;
-    index_.emplace(std::string(app), apps_.size());
-    return apps_.emplace_back(std::string(app));
-}
-
-bool Contents::erase(std::string_view app) {
-    auto it = index_.find(std::string(app));
-    if (it == index_.end()) return false;
-    apps_.erase(apps_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    reindex();
-    return true;
-}
-
-void Contents::reindex() {
-    index_.clear();
-    for (std::size_t i = 0; i < apps_.size(); ++i) index_.emplace(apps_[i].name(), i);
+    if (Application* found = apps_.find(app)) return *found;
+    return apps_.append(Application(std::string(app)));
 }
 
 // ---- writing ----

@@ -17,10 +17,15 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/profile/indexed_list.h"
+
 namespace tessaro::profile {
+
+/// A key: its name and its value.
+using Key = std::pair<std::string, std::string>;
 
 /// One application's keys in file order, with an index by name.
 class Application {
@@ -33,34 +38,34 @@ class Application {
     /// Sets key (appended when new, kept in place otherwise).
     void set(std::string_view key, std::string_view value);
     /// Removes key; false when it was not there.
-    bool erase(std::string_view key);
+    bool erase(std::string_view key) { return keys_.erase(key); }
     bool empty() const { return keys_.empty(); }
-    /// Keys in file order: pairs of name and value.
-    const std::vector<std::pair<std::string, std::string>>& keys() const { return keys_; }
+    /// Keys in file order.
+    const std::vector<Key>& keys() const { return keys_.items(); }
 
   private:
-    void reindex();
-
+    struct KeyName {
+        const std::string& operator()(const Key& key) const { return key.first; }
+    };
     std::string name_;
-    std::vector<std::pair<std::string, std::string>> keys_;
-    std::unordered_map<std::string, std::size_t> index_;
+    IndexedList<Key, KeyName> keys_;
 };
 
 /// All applications of one profile file, in file order.
 class Contents {
   public:
-    const Application* find(std::string_view app) const;
-    Application* find(std::string_view app);
+    const Application* find(std::string_view app) const { return apps_.find(app); }
+    Application* find(std::string_view app) { return apps_.find(app); }
     /// The application, appended when new.
     Application& obtain(std::string_view app);
-    bool erase(std::string_view app);
-    const std::vector<Application>& applications() const { return apps_; }
+    bool erase(std::string_view app) { return apps_.erase(app); }
+    const std::vector<Application>& applications() const { return apps_.items(); }
 
   private:
-    void reindex();
-
-    std::vector<Application> apps_;
-    std::unordered_map<std::string, std::size_t> index_;
+    struct ApplicationName {
+        const std::string& operator()(const Application& app) const { return app.name(); }
+    };
+    IndexedList<Application, ApplicationName> apps_;
 };
 
 /// Parses the text of a profile file. Damaged lines are skipped; their count

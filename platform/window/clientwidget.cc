@@ -64,8 +64,8 @@ void ClientWidget::mouse(QMouseEvent* e, ULONG msg1, ULONG msg2, ULONG msg3) {
                 : e->button() == Qt::MiddleButton ? msg3
                                                   : 0;
     if (msg == 0) return;
-    QPoint p = e->position().toPoint();
-    send(msg, MPFROM2SHORT(p.x(), height() - 1 - p.y()), MPFROM2SHORT(0, keyboardFlags()));
+    const POINTL p = toPlatformPel(this, e->position().toPoint());
+    send(msg, MPFROM2SHORT(p.x, p.y), MPFROM2SHORT(0, keyboardFlags()));
 }
 
 void ClientWidget::mousePressEvent(QMouseEvent* e) {
@@ -80,8 +80,8 @@ void ClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
-    QPoint p = e->position().toPoint();
-    send(WM_MOUSEMOVE, MPFROM2SHORT(p.x(), height() - 1 - p.y()), MPFROM2SHORT(0, keyboardFlags()));
+    const POINTL p = toPlatformPel(this, e->position().toPoint());
+    send(WM_MOUSEMOVE, MPFROM2SHORT(p.x, p.y), MPFROM2SHORT(0, keyboardFlags()));
 }
 
 void ClientWidget::focusInEvent(QFocusEvent*) {

@@ -50,18 +50,36 @@ void keepChildrenAtBottom(QWidget* parent, int oldHeight, int newHeight) {
     }
 }
 
+int flipRow(int rows, int row) {
+    return rows - 1 - row;
+}
+
+QPoint toQtPel(const QWidget* widget, LONG x, LONG y) {
+    return QPoint(x, flipRow(widget->height(), y));
+}
+
+POINTL toPlatformPel(const QWidget* widget, QPoint p) {
+    return {p.x(), flipRow(widget->height(), p.y())};
+}
+
+QPoint toQtScreen(POINTL p) {
+    return QPoint(p.x, flipRow(screenHeight(), p.y));
+}
+
+POINTL toPlatformScreen(QPoint p) {
+    return {p.x(), flipRow(screenHeight(), p.y())};
+}
+
 POINTL toScreen(HWND hwnd, POINTL p) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return p;
-    QPoint g = w->widget->mapToGlobal(QPoint(p.x, w->widget->height() - 1 - p.y));
-    return {g.x(), screenHeight() - 1 - g.y()};
+    return toPlatformScreen(w->widget->mapToGlobal(toQtPel(w->widget, p.x, p.y)));
 }
 
 POINTL fromScreen(HWND hwnd, POINTL p) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return p;
-    QPoint l = w->widget->mapFromGlobal(QPoint(p.x, screenHeight() - 1 - p.y));
-    return {l.x(), w->widget->height() - 1 - l.y()};
+    return toPlatformPel(w->widget, w->widget->mapFromGlobal(toQtScreen(p)));
 }
 
 }  // namespace winimpl

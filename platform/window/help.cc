@@ -167,7 +167,8 @@ QString findHelpFile(const char* name) {
     if (const char* env = std::getenv("TESSARO_HELP_PATH"))
         dirs += QString::fromLocal8Bit(env).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     QString app = QCoreApplication::applicationDirPath();
-    dirs << app << app + QStringLiteral("/help") << QDir::currentPath();
+    dirs << app << app + QStringLiteral("/help") << QDir::currentPath()
+         << app + QStringLiteral("/../share/tessaro");  // an installed program's data
     for (const QString& dir : dirs) {
         QDir d(dir);
         for (const QString& entry : d.entryList(QDir::Files))

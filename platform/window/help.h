@@ -2,7 +2,8 @@
 // <section id="panel-N"> ... </section> with a heading (<h1>..<h3>) as its
 // title; the file keeps the program's help file name. A relative name is
 // looked for in $TESSARO_HELP_PATH (colon-separated), the program's
-// directory and its "help" subdirectory, and the current directory.
+// directory and its "help" subdirectory, the current directory, and
+// <program's directory>/../share/tessaro (an installed suite).
 #pragma once
 
 #include "platform/window/wintypes.h"

@@ -256,6 +256,14 @@ void keepChildrenAtBottom(QWidget* parent, int oldHeight, int newHeight);
 /// Screen position (platform) of a point in a window.
 POINTL toScreen(HWND hwnd, POINTL p);
 POINTL fromScreen(HWND hwnd, POINTL p);
+/// The pel row of an area `rows` high counted from the other edge: platform
+/// rows count from the bottom, Qt's from the top (its own inverse).
+int flipRow(int rows, int row);
+/// A pel of a widget (or of the screen) in Qt coordinates from platform ones, and back.
+QPoint toQtPel(const QWidget* widget, LONG x, LONG y);
+POINTL toPlatformPel(const QWidget* widget, QPoint p);
+QPoint toQtScreen(POINTL p);
+POINTL toPlatformScreen(QPoint p);
 
 // --- Windows ---------------------------------------------------------------------------------
 struct ClassInfo {

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "platform/graphics/qt_bridge.h"
+#include "platform/window/desktop_pels.h"
 #include "platform/window/internal.h"
 #include "platform/window/widgets.h"
 
@@ -164,18 +165,17 @@ BOOL WinEndPaint(HPS hps) {
 HPS WinGetPS(HWND hwnd) {
     if (awayFromGui()) return onGui<HPS>(0, [&] { return WinGetPS(hwnd); });
     if (hwnd == HWND_DESKTOP) {
+        // The screen's pels are read one by one when asked (desktop_pels.cc);
+        // what is drawn goes nowhere.
         QScreen* s = QGuiApplication::primaryScreen();
         if (s == nullptr) return 0;
         auto snap = std::make_unique<DesktopSnapshot>();
-        snap->image = s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-        if (snap->image.isNull()) {
-            snap->image = QImage(s->geometry().size(), QImage::Format_RGB32);
-            snap->image.fill(Qt::black);
-        }
+        snap->image = QImage(1, 1, QImage::Format_RGB32);
         snap->painter = std::make_unique<QPainter>(&snap->image);
         HPS hps =
-            GpiCreatePainterPS(snap->painter.get(), snap->image.width(), snap->image.height());
+            GpiCreatePainterPS(snap->painter.get(), s->geometry().width(), s->geometry().height());
         if (hps == 0) return 0;
+        GpiSetPelSource(hps, desktopPel);
         spaces()[hps] = PsInfo{HWND_DESKTOP, true, true};
         desktops()[hps] = std::move(snap);
         return hps;

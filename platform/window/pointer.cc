@@ -46,14 +46,13 @@ Qt::CursorShape shapeOf(HPOINTER id) {
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinQueryPointerPos(HWND_DESKTOP, pptl); });
     if (pptl == nullptr) return FALSE;
-    QPoint p = QCursor::pos();
-    *pptl = POINTL{p.x(), screenHeight() - 1 - p.y()};
+    *pptl = toPlatformScreen(QCursor::pos());
     return TRUE;
 }
 
 BOOL WinSetPointerPos(HWND, LONG x, LONG y) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinSetPointerPos(HWND_DESKTOP, x, y); });
-    QCursor::setPos(x, screenHeight() - 1 - y);
+    QCursor::setPos(toQtScreen(POINTL{x, y}));
     return TRUE;
 }
 
@@ -62,7 +61,7 @@ HWND WinWindowFromPoint(HWND hwndParent, const POINTL* pptl, BOOL fChildren) {
         return onGui<HWND>(0, [&] { return WinWindowFromPoint(hwndParent, pptl, fChildren); });
     if (pptl == nullptr) return 0;
     POINTL screen = hwndParent == HWND_DESKTOP ? *pptl : toScreen(hwndParent, *pptl);
-    QPoint g(screen.x, screenHeight() - 1 - screen.y);
+    QPoint g = toQtScreen(screen);
     QWidget* top = QApplication::topLevelAt(g);
     if (top == nullptr) return hwndParent == HWND_DESKTOP ? HWND_DESKTOP : 0;
     QWidget* hit = top->childAt(top->mapFromGlobal(g));
@@ -160,7 +159,7 @@ HPOINTER WinCreatePointerFromText(const char* const* rows, LONG width, LONG heig
             if (row[x] == 'O') image.setPixel(x, y, qRgba(255, 255, 255, 255));
         }
     }
-    return addPointer(image, QPoint(xHot, height - 1 - yHot));
+    return addPointer(image, QPoint(xHot, flipRow(height, yHot)));
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {

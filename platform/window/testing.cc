@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/window/internal.h"
 #include "platform/window/testing.h"
 
@@ -181,7 +184,7 @@ BOOL WinTestMouse(HWND hwnd, ULONG msg, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return FALSE;
     QWidget* q = w->widget;
-    QPointF local(x, q->height() - 1 - y);
+    QPointF local(toQtPel(q, x, y));
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (msg) {
@@ -245,6 +248,24 @@ void WinTestProcessEvents() {
     }
 }
 
+BOOL WinTestPumpUntil(HAB hab, const std::function<bool()>& done, ULONG timeoutMs, BOOL* quit) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return FALSE;
+        WinTestProcessEvents();
+        QMSG q;
+        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) {
+                if (quit != nullptr) *quit = TRUE;
+                return done() ? TRUE : FALSE;
+            }
+            WinDispatchMsg(hab, &q);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return TRUE;
+}
+
 BOOL WinTestRenderToFile(HWND hwnd, PCSZ path) {
     if (awayFromGui()) return onGui(FALSE, [&] { return WinTestRenderToFile(hwnd, path); });
     Window* w = lookup(hwnd);
@@ -257,7 +278,7 @@ LONG WinTestQueryPel(HWND hwnd, LONG x, LONG y) {
     Window* w = lookup(hwnd);
     if (w == nullptr || !w->widget) return -1;
     QImage image = w->widget->grab().toImage();
-    int qy = image.height() - 1 - y;
+    int qy = flipRow(image.height(), y);
     if (x < 0 || qy < 0 || x >= image.width() || qy >= image.height()) return -1;
     return static_cast<LONG>(image.pixel(x, qy) & 0xFFFFFF);
 }

@@ -2,6 +2,8 @@
 // simulate input through the real event path, render windows to images.
 #pragma once
 
+#include <functional>
+
 #include "platform/window/fontdlg.h"
 #include "platform/window/wintypes.h"
 
@@ -45,6 +47,12 @@ BOOL WinTestQueryTrackRect(PRECTL prcl);
 /// Runs pending window events without waiting (posted messages stay queued
 /// while a WinGetMsg loop could take them).
 void WinTestProcessEvents();
+/// Runs the calling thread's window events and posted messages until done()
+/// holds or timeoutMs pass (a test waits for a condition, bounded). A WM_QUIT
+/// taken meanwhile sets *quit (when given) and ends the wait. TRUE when done()
+/// held.
+BOOL WinTestPumpUntil(HAB hab, const std::function<bool()>& done, ULONG timeoutMs,
+                      BOOL* quit = nullptr);
 /// Renders the window (with its children) to a PNG file.
 BOOL WinTestRenderToFile(HWND hwnd, PCSZ path);
 /// Colour of a pel of the window as shown (x, y in window coordinates) as 0xRRGGBB; -1 outside.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/window/win.h"
 #include "printmon/quillmon/monitor_window.h"
 
@@ -22,9 +23,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout), 0;
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
-        return std::puts("quillmon (Tessaro utilities) 1.0"), 0;
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "quillmon", kUsage); rc >= 0)
+        return rc;
     const quill::CommandLine cmd = quill::ParseCommandLine(argc, argv);
     if (!cmd.error.empty()) {
         std::fprintf(stderr, "%s\n", cmd.error.c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/standard_options.h"
 #include "platform/kernel/threads.h"
 #include "platform/profile/profile.h"
 #include "terminal/profile/profiles.h"
@@ -27,13 +28,10 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc > 1 && !std::strcmp(argv[1], "--version")) {
-        std::puts("talkwyn 1.5");
-        return 0;
+    if (argc > 1) {
+        const char* first[] = {argv[0], std::strcmp(argv[1], "-h") == 0 ? "--help" : argv[1]};
+        int rc = tessaro::kernel::answerStandardOptions(2, first, "talkwyn", kUsage, "1.5");
+        if (rc >= 0) return rc;
     }
     twy::Terminal t;
     t.args = twy::ParseStartArgument(argc > 1 ? argv[1] : nullptr);

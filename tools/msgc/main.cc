@@ -7,8 +7,22 @@
 #include <string>
 
 #include "platform/kernel/message_file.h"
+#include "platform/kernel/standard_options.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: msgc SOURCE OUTPUT\n"
+    "Compiles the message source SOURCE into the binary message file OUTPUT\n"
+    "(written whole or not at all). Errors are reported as \"line N: what\", exit 1.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "msgc", kUsage); rc >= 0)
+        return rc;
     if (argc != 3) {
         std::fputs("usage: msgc SOURCE OUTPUT\n", stderr);
         return 1;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/standard_options.h"
 #include "platform/profile/profile.h"
 
 namespace {
@@ -17,7 +18,9 @@ constexpr const char* kUsage =
     "  set-hex APP KEY HEX   store bytes given in hex (\"01 02 ff\" or \"0102ff\")\n"
     "  delete APP [KEY]      delete a key, or the whole application\n"
     "  --system              work on the system profile instead of the user profile\n"
-    "  --                    ends the options (for names or values starting with -)\n";
+    "  --                    ends the options (for names or values starting with -)\n"
+    "  --help                show this text and exit\n"
+    "  --version             show the version and exit\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "profile: %s\n", message.c_str());
@@ -140,6 +143,8 @@ int remove(HINI ini, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "profile", kUsage); rc >= 0)
+        return rc;
     HINI ini = HINI_USERPROFILE;
     std::vector<std::string> words;
     bool options = true;

@@ -197,7 +197,7 @@ TEST(Program, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(runSeed("--help", &help), 0);
     EXPECT_EQ(help.rfind("Usage: twyseed", 0), 0u) << help;
     EXPECT_EQ(runSeed("--version", &version), 0);
-    EXPECT_EQ(version, "twyseed 1.5\n");
+    EXPECT_EQ(version, "twyseed 1.5 (Tessaro utilities " TESSARO_VERSION ")\n");
 }
 
 }  // namespace

@@ -36,6 +36,64 @@ TEST(Drawing, LinesAndBoxesIncludeTheirEndPoints) {
     EXPECT_EQ(m.pel(9, 16), CLR_BACKGROUND);
 }
 
+// World coordinates at the ends of LONG are far outside any device: what is
+// drawn is the part that falls on the space, as if the device were endless.
+TEST(Drawing, CoordinatesAtTheLimitsDrawTheirVisiblePart) {
+    constexpr LONG kMin = INT32_MIN, kMax = INT32_MAX;
+    MemorySpace m(32, 32, 24);
+    GpiErase(m.hps);
+    GpiSetColor(m.hps, CLR_RED);
+    POINTL corner{kMin, kMin}, opposite{kMax, kMax};
+    GpiMove(m.hps, &corner);
+    EXPECT_EQ(GpiBox(m.hps, DRO_FILL, &opposite, 0, 0), GPI_OK);
+    for (LONG v : {0, 31}) EXPECT_EQ(m.pel(v, 31 - v), CLR_RED) << v;
+
+    // A line to a far point keeps its direction: slope 1/2 from the origin.
+    GpiErase(m.hps);
+    POINTL origin{0, 0}, far{kMax - 1, kMax / 2};
+    GpiMove(m.hps, &origin);
+    EXPECT_EQ(GpiLine(m.hps, &far), GPI_OK);
+    EXPECT_EQ(m.pel(20, 10), CLR_RED);
+    EXPECT_EQ(m.pel(20, 20), CLR_BACKGROUND);
+    POINTL from{10, kMin}, to{10, kMax};  // and one that crosses the whole space
+    GpiMove(m.hps, &from);
+    EXPECT_EQ(GpiLine(m.hps, &to), GPI_OK);
+    for (LONG y : {0, 16, 31}) EXPECT_EQ(m.pel(10, y), CLR_RED) << y;
+
+    // Text that would move the position past the end leaves it at the end.
+    POINTL at{kMax - 1, 5}, pos{};
+    EXPECT_EQ(GpiCharStringAt(m.hps, &at, 3, "abc"), GPI_OK);
+    GpiQueryCurrentPosition(m.hps, &pos);
+    EXPECT_EQ(pos.x, kMax);
+
+    // A bitmap stretched over the whole world paints the space with its pels.
+    BITMAPINFOHEADER2 h = bitmapHeader(1, 1, 24);
+    auto info = bitmapInfo(24);
+    const BYTE blue[4] = {255, 0, 0, 0};
+    HBITMAP one = GpiCreateBitmap(NULLHANDLE, &h, CBM_INIT, blue, info.get());
+    POINTL blit[4] = {{kMin, kMin}, {kMax, kMax}, {0, 0}, {1, 1}};
+    EXPECT_EQ(GpiWCBitBlt(m.hps, one, 4, blit, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    for (LONG v : {0, 15, 31}) EXPECT_EQ(m.pel(v, v), CLR_BLUE) << v;
+    GpiDeleteBitmap(one);
+
+    // A result beyond the coordinate range fails the call and changes nothing.
+    MATRIXLF shift{};
+    shift.fxM11 = shift.fxM22 = MAKEFIXED(1, 0);
+    shift.lM31 = kMax;
+    shift.lM33 = 1;
+    ASSERT_TRUE(GpiSetDefaultViewMatrix(m.hps, 9, &shift, TRANSFORM_REPLACE));
+    POINTL p[2] = {{-5, 0}, {kMax, 0}};
+    EXPECT_FALSE(GpiConvert(m.hps, CVTC_WORLD, CVTC_DEVICE, 2, p));
+    EXPECT_EQ(p[0].x, -5);
+    EXPECT_FALSE(GpiSetDefaultViewMatrix(m.hps, 9, &shift, TRANSFORM_ADD));
+    MATRIXLF now{};
+    ASSERT_TRUE(GpiQueryDefaultViewMatrix(m.hps, 9, &now));
+    EXPECT_EQ(now.lM31, kMax);
+    POINTL step{1, 0};
+    EXPECT_FALSE(GpiTranslate(m.hps, &now, TRANSFORM_ADD, &step));
+    EXPECT_EQ(now.lM31, kMax);
+}
+
 TEST(Drawing, PelQueryInIndexAndRgbMode) {
     MemorySpace m(4, 4, 24);
     GpiCreateLogColorTable(m.hps, 0, LCOLF_RGB, 0, 0, nullptr);

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -147,6 +150,27 @@ TEST(Metafile, ForeignOrDamagedDataAreRefused) {
     }
     GpiDeleteMetaFile(hmf);
     GpiDeleteBitmap(block);
+}
+
+// Metafiles the fuzz target found to overflow during playback
+// (tests/data/metafiles): they play, or are refused, without undefined
+// behaviour (the sanitizer build fails on any).
+TEST(Metafile, FarCoordinatesFoundByFuzzingPlay) {
+    MemorySpace m(32, 32, 8);
+    HDC mdc = DevOpenDC(0, OD_METAFILE, "*", 0, nullptr, NULLHANDLE);
+    HMF hmf = DevCloseDC(mdc);
+    int played = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TESSARO_TEST_DATA) + "/metafiles")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_TRUE(GpiSetMetaFileBits(hmf, 0, static_cast<LONG>(bytes.size()), bytes.data()));
+        EXPECT_NE(GpiPlayMetaFile(m.hps, hmf, 10, kPlayOptions, nullptr, 0, nullptr), GPI_ERROR);
+        ++played;
+    }
+    EXPECT_GT(played, 0);
+    GpiDeleteMetaFile(hmf);
 }
 
 }  // namespace

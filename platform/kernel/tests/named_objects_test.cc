@@ -3,6 +3,7 @@
 // and every test checks that nothing is left behind: no file in the runtime
 // directory or /dev/shm, no socket of the namespace.
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,6 +34,22 @@
 extern char** environ;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+// How long a test waits for a child or a condition before it fails: far more
+// than any of them takes, far less than CTest's time-out.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// Polls done() every millisecond until it holds; false after kPatience.
+template <typename F>
+bool WaitUntil(F done) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
 
 // A child process running the helper, its standard output read line by line.
 struct Child : HelperChild {
@@ -198,10 +216,10 @@ TEST_F(NamedObjects, BurstWaitsForAPausedReaderAndArrivesWhole) {
             tags[writers.back()->pid()] = tag;
         }
         ULONG count = 0;
-        while (count < r.heldWhilePaused) {
-            ASSERT_EQ(DosQueryQueue(q, &count), NO_ERROR);
-            usleep(1000);
-        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return DosQueryQueue(q, &count) != NO_ERROR || count >= r.heldWhilePaused;
+        })) << "the queue holds "
+            << count << " elements, not " << r.heldWhilePaused;
         size_t fdsMost = OpenDescriptors(), rssMost = ResidentKiB();
         std::map<std::string, int> next;
         const int total = 4 * r.perWriter;
@@ -304,7 +322,9 @@ TEST_F(NamedObjects, WritesFailOnceTheOwnerHasClosedOrGone) {
                       },
                       0, 0, 65536),
                   NO_ERROR);
-        while (written < 4) usleep(1000);  // the ring holds about four: the next ones wait
+        // The ring holds about four: the next ones wait.
+        ASSERT_TRUE(WaitUntil([] { return written >= 4 || failed != NO_ERROR; }))
+            << written << " elements written";
         owner.KillHard();
         ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
         EXPECT_EQ(failed.load(), ERROR_QUE_INVALID_HANDLE);

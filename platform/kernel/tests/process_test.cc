@@ -202,7 +202,7 @@ TEST(Modules, LoadByNameResolveAndName) {
     ASSERT_EQ(DosQueryModuleHandle("KfTestMod", &found), NO_ERROR);
     EXPECT_EQ(found, a);
     ASSERT_EQ(DosQueryModuleName(0, sizeof name, name), NO_ERROR);
-    EXPECT_NE(std::string(name).find("kernel_files_tests"), std::string::npos);
+    EXPECT_NE(std::string(name).find("kernel_tests"), std::string::npos);
     EXPECT_EQ(DosFreeModule(a), NO_ERROR);
     EXPECT_EQ(DosFreeModule(b), NO_ERROR);
     EXPECT_EQ(DosFreeModule(a), ERROR_INVALID_HANDLE);

@@ -2,7 +2,9 @@
 // messages across threads, dialogs, message boxes, timers, coordinates,
 // clipboard, help and drawing.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -756,10 +758,12 @@ TEST(Drawing, ARenderedWindowShowsItsStatusStripAndText) {
     WinSetWindowPos(f.frame, 0, 10, 10, 360, 160, SWP_SIZE | SWP_MOVE);
     WinInvalidateRect(f.client, nullptr, FALSE);
     WinTestProcessEvents();
-    const char* png = "/tmp/tessaro_window_test.png";
-    ASSERT_TRUE(WinTestRenderToFile(f.frame, png));
-    std::ifstream in(png, std::ios::binary);
-    EXPECT_TRUE(in.good());
+    std::string folder = std::filesystem::temp_directory_path() / "tessaro-window-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string png = folder + "/frame.png";
+    ASSERT_TRUE(WinTestRenderToFile(f.frame, png.c_str()));
+    EXPECT_TRUE(std::ifstream(png, std::ios::binary).good());
+    std::filesystem::remove_all(folder);
     // The strip is red at its edge, the text darkens some pels of its centre.
     EXPECT_EQ(WinTestQueryPel(f.client, 2, 2), 0xFF0000);
     RECTL r;

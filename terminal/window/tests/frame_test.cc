@@ -132,7 +132,9 @@ TEST_F(Frame, MaximisingShowsExactly80By25CellsAndRestoringBringsTheScrollBarsBa
         EXPECT_EQ(f.x, 0);
         EXPECT_EQ(f.y + f.cy, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - 3 * t.cellHeight);
         EXPECT_EQ(t.saved.fl, SWP_MAXIMIZE) << "the position was remembered";
-        if (how == 0) EXPECT_TRUE(WinTestRenderToFile(t.frame, (dir_ + "/maximised.png").c_str()));
+        if (how == 0) {
+            EXPECT_TRUE(WinTestRenderToFile(t.frame, (dir_ + "/maximised.png").c_str()));
+        }
 
         WinSetWindowPos(t.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
         ASSERT_TRUE(pumpUntil([&] { return !t.maximised; }));

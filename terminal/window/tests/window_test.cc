@@ -148,7 +148,7 @@ TEST_F(Isolated, HelpAndVersionComeBeforeAnyWindow) {
     EXPECT_NE(help.out.find("Usage: talkwyn [LETTER:][PROFILE]"), std::string::npos);
     const ProgramRun version = RunTalkwyn("--version", true);
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "talkwyn 1.5\n");
+    EXPECT_EQ(version.out, "talkwyn 1.5 (Tessaro utilities " TESSARO_VERSION ")\n");
 }
 
 TEST_F(Isolated, EveryLetterTakenEndsWithCodeOne) {
