@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 #include "platform/profile/profile.h"
 #include "platform/window/testing.h"
 #include "terminal/profile/profiles.h"
+#include "terminal/session/tests/session_support.h"
 #include "twyseed/installer.h"
 #include "twyseed/samples.h"
 
@@ -19,23 +19,17 @@ using namespace seed;
 
 namespace {
 
-class Seed : public ::testing::Test {
+class Seed : public twytest::Isolated {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/twyseed-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        ::setenv("TESSARO_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-        ::setenv("TESSARO_USER_PROFILE", (dir_ + "/user.ini").c_str(), 1);
-        ::setenv("TESSARO_SYSTEM_PROFILE", (dir_ + "/system.ini").c_str(), 1);
-        std::filesystem::create_directory(dir_ + "/run");
-        std::filesystem::permissions(dir_ + "/run", std::filesystem::perms::owner_all);
+        Isolated::SetUp();
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
     }
     void TearDown() override {
         WinSetDialogHook(nullptr, nullptr);
         WinDestroyMsgQueue(hmq_);
-        std::filesystem::remove_all(dir_);
+        Isolated::TearDown();
     }
     /// Runs the installer, pressing button; the texts the dialog showed first.
     std::vector<std::string> install(USHORT button) {
@@ -73,7 +67,6 @@ class Seed : public ::testing::Test {
             out.emplace_back(names.c_str() + at);
         return out;
     }
-    std::string dir_;
     HAB hab_ = 0;
     HMQ hmq_ = 0;
 };
