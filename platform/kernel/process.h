@@ -34,8 +34,6 @@ APIRET DosExecPgm(PCHAR objName, LONG cbObjName, ULONG flags, PCSZ args, PCSZ en
                   RESULTCODES* result, PCSZ program);
 constexpr ULONG DCWA_PROCESS = 0;
 constexpr ULONG DCWA_PROCESSTREE = 1;
-constexpr ULONG DCWW_WAIT = 0;
-constexpr ULONG DCWW_NOWAIT = 1;
 /// Waits for child pid (0: any child); ERROR_CHILD_NOT_COMPLETE with DCWW_NOWAIT
 /// while it runs, ERROR_NO_CHILD_PROCESS when there is none.
 APIRET DosWaitChild(ULONG action, ULONG option, RESULTCODES* result, PPID pidOut, PID pid);

@@ -23,8 +23,6 @@ constexpr APIRET ERROR_NOT_FROZEN = 90;
 APIRET DosResumeThread(TID tid);
 /// Waits for thread *tid to end (DCWW_WAIT) or checks it (DCWW_NOWAIT:
 /// ERROR_THREAD_NOT_TERMINATED while it runs). A tid of 0 waits for any thread.
-constexpr ULONG DCWW_WAIT = 0;
-constexpr ULONG DCWW_NOWAIT = 1;
 constexpr APIRET ERROR_THREAD_NOT_TERMINATED = 294;
 APIRET DosWaitThread(PTID tid, ULONG option);
 /// Ends the calling thread (EXIT_THREAD) or the process (EXIT_PROCESS) with result.

@@ -62,3 +62,6 @@ using PSEL = SEL*;
 
 constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFFu;
 constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
+/// Wait options of DosWaitThread, DosWaitChild, DosReadQueue and DosMonRead.
+constexpr ULONG DCWW_WAIT = 0;
+constexpr ULONG DCWW_NOWAIT = 1;

@@ -10,6 +10,7 @@
 #include "platform/kernel/modules.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/tests/files_support.h"
+#include "platform/kernel/threads.h"  // with process.h: one definition of the wait options
 
 namespace {
 
