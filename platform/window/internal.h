@@ -93,7 +93,7 @@ struct Window {
     HWND sysMenu = 0;
     HWND vscroll = 0;
     HWND hscroll = 0;
-    HACCEL accel = 0;
+    std::atomic<HACCEL> accel{0};  // set from any thread, read by the key filter and the frame
     HWND helpInstance = 0;
     int programSizing = 0;  // the layer or the program changes the frame's size or state now
     // A top-level's outer rect as the program last set it (Qt coordinates)

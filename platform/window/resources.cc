@@ -192,7 +192,7 @@ BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
 
 HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
     Window* w = lookup(hwndFrame);
-    return w != nullptr ? w->accel : 0;
+    return w != nullptr ? w->accel.load() : 0;
 }
 
 LONG WinLoadString(HAB, HMODULE_W hmod, ULONG id, LONG cchMax, PSZ buffer) {

@@ -26,6 +26,7 @@ std::atomic<bool> gOffMain{false};  // a main window's procedure ran elsewhere
 std::atomic<int> gPaints{0};
 std::atomic<HWND> gDialog{0};
 std::atomic<int> gTicks{0};
+std::atomic<int> gCommands{0};  // WM_COMMAND at the main client
 
 MRESULT EXPENTRY MainClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (std::this_thread::get_id() != gMainThread) gOffMain = true;
@@ -48,6 +49,9 @@ MRESULT EXPENTRY MainClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case UM_ADD:
             return MRFROMLONG(LONGFROMMP(mp1) + LONGFROMMP(mp2));
+        case WM_COMMAND:
+            ++gCommands;
+            return nullptr;
         case UM_ASKBACK:  // sends to the worker's window while the worker waits for us
             return WinSendMsg(HWNDFROMMP(mp1), UM_ADD, MPFROMLONG(400), mp2);
         case UM_DONE:
@@ -436,6 +440,27 @@ TEST(WorkerWindows, AThreadThatEndsTakesItsWindowsAlong) {
     EXPECT_EQ(WinSendMsg(left, WM_USER, nullptr, nullptr), nullptr) << "no one answers: no wait";
     WinTestProcessEvents();
     EXPECT_FALSE(WinIsWindow(TestAnchor(), left));
+}
+
+TEST(WorkerWindows, AWorkerSetsTheAcceleratorsOfAFrameThatTakesKeys) {
+    MainFrame m;
+    WinDefineAccelTable(0, 900, {{AF_VIRTUALKEY, VK_F9, 41}});
+    HACCEL table = WinLoadAccelTable(TestAnchor(), 0, 900);
+    ASSERT_NE(table, 0u);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) WinSetAccelTable(0, i % 2 == 0 ? table : 0, m.frame);
+        WinSetAccelTable(0, table, m.frame);
+        done = true;
+    });
+    while (!done) WinTestKey(m.client, VK_F9, 0, 0);
+    worker.join();
+    WinTestProcessEvents();
+    gCommands = 0;
+    WinTestKey(m.client, VK_F9, 0, 0);
+    WinTestProcessEvents();
+    EXPECT_EQ(gCommands.load(), 1);
+    EXPECT_EQ(WinQueryAccelTable(0, m.frame), table);
 }
 
 }  // namespace
