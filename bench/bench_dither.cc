@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "imaging/shared/binding.h"
 #include "imaging/shared/bitmap_headers.h"
 #include "imaging/shared/dither_patterns.h"
@@ -29,30 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Run(const std::string& command) {
-    auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "bench_dither: failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return Seconds(start);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void Report(const char* what, const std::vector<double>& v) {
-    std::printf("  %-44s median %7.3f s  (min %.3f, max %.3f)\n", what, Median(v),
-                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
+using bench::Clock;
+using bench::Median;
+using bench::Report;
+using bench::Run;
+using bench::Seconds;
 
 // A binary PPM (P6, maxval 255) as a 24-bit bitmap: rows bottom-up, blue first.
 HBITMAP LoadPpm(const fs::path& file) {

@@ -749,7 +749,8 @@ QWidget* makeSpin(Window& w, QWidget* parent) {
     s->killFocusCode = SPBN_KILLFOCUS;
     s->setWrapping(true);
     s->setRange(0, 0);
-    if (w.style & SPBS_READONLY) s->setReadOnly(true);
+    // Read-only is the text: the arrows and the keys still spin.
+    if (w.style & SPBS_READONLY) s->edit()->setReadOnly(true);
     HWND h = w.hwnd;
     auto last = std::make_shared<int>(0);
     QObject::connect(s, &QSpinBox::valueChanged, [h, last](int v) {

@@ -11,11 +11,12 @@
 namespace twy {
 namespace {
 
-constexpr USHORT kReadTimeout = 6;  // 0.07 s
-constexpr BYTE kHandshake = 0x01;   // DTR on
-constexpr BYTE kFlow = 0x43;        // XON/XOFF both ways, RTS on
-constexpr BYTE kBinaryFlow = 0x40;  // RTS on, no XON/XOFF
-constexpr BYTE kTimeouts = 0x04;    // wait for something
+constexpr USHORT kReadTimeout = 6;          // 0.07 s
+constexpr BYTE kHandshake = 0x01;           // DTR on
+constexpr BYTE kFlow = 0x43;                // XON/XOFF both ways, RTS on
+constexpr BYTE kBinaryFlow = 0x40;          // RTS on, no XON/XOFF
+constexpr BYTE kTimeouts = 0x04;            // wait for something
+constexpr std::size_t kGatherLimit = 2048;  // characters of one write kept back at most
 
 }  // namespace
 
@@ -42,6 +43,8 @@ void PortControl::run() {
     }
     readerTid_ = StartThread(8192, [this] { readLoop(); });
     const PID self = DosQueryProcessId();
+    // The send elements of one write (SendChars) go to the port in one piece.
+    std::string pending;
     for (;;) {
         REQUESTDATA req{};
         const std::uint8_t* block = nullptr;
@@ -49,8 +52,13 @@ void PortControl::run() {
         if (!block || pool_.bytesAfter(block) < kLineElementSize) continue;
         const LineElement e = ReadLineElement(block);
         pool_.free(block, kLineElementSize);  // freed whatever its type and outcome
+        if (e.type == LINE_SEND) {
+            pending.append(reinterpret_cast<const char*>(e.payload), e.chars());
+            if (e.more && pending.size() < kGatherLimit) continue;
+        }
+        writePort(pending);
         if (e.type == LINE_STOP && req.pid == self) break;
-        execute(e);
+        if (e.type != LINE_SEND) execute(e);
     }
     if (open_) closePort();
     stopping_ = true;
@@ -65,12 +73,11 @@ void PortControl::execute(const LineElement& e) {
         case LINE_OPEN_PORT:
             openPort(ReadPortSettings(e));
             break;
-        case LINE_SEND:
-            if (open_) {
-                ULONG wrote = 0;
-                DosWrite(port_, e.payload, static_cast<ULONG>(e.chars()), &wrote);
-            }
+        case LINE_SEND: {
+            std::string chars(reinterpret_cast<const char*>(e.payload), e.chars());
+            writePort(chars);
             break;
+        }
         case LINE_CLOSE_PORT:
             if (open_) closePort();
             break;
@@ -103,6 +110,14 @@ void PortControl::execute(const LineElement& e) {
         default:
             break;
     }
+}
+
+void PortControl::writePort(std::string& chars) {
+    if (open_ && !chars.empty()) {
+        ULONG wrote = 0;
+        DosWrite(port_, chars.data(), static_cast<ULONG>(chars.size()), &wrote);
+    }
+    chars.clear();
 }
 
 void PortControl::openPort(const PortSettings& s) {

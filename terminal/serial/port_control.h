@@ -12,8 +12,8 @@
 
 #include "platform/kernel/devices.h"
 #include "platform/kernel/types.h"
-#include "terminal/session/pool.h"
 #include "terminal/shared/line_element.h"
+#include "terminal/shared/pool.h"
 
 namespace twy {
 
@@ -44,6 +44,8 @@ class PortControl {
     void readLoop();
     void openPort(const PortSettings& s);
     void closePort();
+    /// Writes the characters (if the port is open) and empties them.
+    void writePort(std::string& chars);
     void writeDcb();
     void setLine(BYTE data, BYTE parity, BYTE stop);
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/kernel/types.h"
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 
 namespace twy {
 

@@ -18,8 +18,9 @@ bool WriteElement(Pool& pool, HQUEUE queue, const LineElement& e, ULONG retryMs)
 bool SendChars(Pool& pool, HQUEUE lineOut, const char* chars, std::size_t n, ULONG retryMs) {
     for (std::size_t i = 0; i < n; i += kLineElementChars) {
         const std::size_t part = n - i < kLineElementChars ? n - i : kLineElementChars;
-        if (!WriteElement(pool, lineOut, CharsElement(LINE_SEND, chars + i, part), retryMs))
-            return false;
+        LineElement e = CharsElement(LINE_SEND, chars + i, part);
+        e.more = i + part < n;
+        if (!WriteElement(pool, lineOut, e, retryMs)) return false;
     }
     return true;
 }

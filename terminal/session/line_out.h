@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "platform/kernel/types.h"
-#include "terminal/session/pool.h"
 #include "terminal/shared/line_element.h"
+#include "terminal/shared/pool.h"
 
 namespace twy {
 
@@ -13,8 +13,9 @@ namespace twy {
 /// queue refused it (the block is freed again).
 bool WriteElement(Pool& pool, HQUEUE queue, const LineElement& e, ULONG retryMs);
 
-/// Characters for the line-out queue, split into send elements; the keyboard
-/// senders' pool retry is 20 ms.
+/// Characters for the line-out queue, split into send elements that the
+/// port-control thread writes to the line in one piece; the keyboard senders'
+/// pool retry is 20 ms.
 bool SendChars(Pool& pool, HQUEUE lineOut, const char* chars, std::size_t n, ULONG retryMs = 20);
 
 }  // namespace twy

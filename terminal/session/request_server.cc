@@ -12,27 +12,49 @@ void FreeRequestBlock(Pool& pool, const std::uint8_t* block) {
     if (req) pool.free(block, static_cast<USHORT>(req->blockSize()));
 }
 
-void TransferContext::writeStatus(const TransferStatus& status) {
+bool TransferContext::writeStatus(const TransferStatus& status) {
+    if (requesterGone_) return false;
     std::uint8_t* block = pool_.allocWaiting(kTransferStatusSize, 150);
     WriteTransferStatus(block, status);
-    if (!status_ || DosWriteQueue(status_, status.code, kTransferStatusSize, block, 0) != NO_ERROR)
-        pool_.free(block, kTransferStatusSize);
+    if (DosWriteQueue(status_, status.code, kTransferStatusSize, block, 0) == NO_ERROR) return true;
+    pool_.free(block, kTransferStatusSize);
+    requesterGone_ = true;
+    return false;
 }
 
 bool TransferContext::pollCancel() {
-    bool cancel = false;
+    bool cancel = requesterGone_;
     for (;;) {
         REQUESTDATA req{};
         ULONG cb = 0;
         PVOID data = nullptr;
         BYTE prio = 0;
         if (DosReadQueue(requests_, &req, &cb, &data, 0, DCWW_NOWAIT, &prio, 0) != NO_ERROR) break;
+        if (req.pid == self_ && req.ulData == kStopRequest) {
+            stopRequested_ = true;
+            cancel = true;
+            continue;
+        }
         const auto* block = static_cast<const std::uint8_t*>(data);
         if (!block || pool_.bytesAfter(block) < kRequestHeadSize) continue;
-        if (block[0] == 'C') cancel = true;
+        if (block[0] == 'C')
+            cancel = true;
+        else if (!requesterHolds())
+            requesterGone_ = cancel = true;
         FreeRequestBlock(pool_, block);
     }
-    return cancel;
+    return cancel || stopRequested_;
+}
+
+bool TransferContext::requesterHolds() const {
+    // The status queue is the transfer's lock: a new owner means that the
+    // requester has gone and another took the lock.
+    if (statusName_.empty()) return true;
+    PID owner = 0;
+    HQUEUE probe = 0;
+    if (DosOpenQueue(&owner, &probe, statusName_.c_str()) != NO_ERROR) return false;
+    DosCloseQueue(probe);
+    return owner == statusOwner_;
 }
 
 RequestServer::RequestServer(Pool& pool, std::string requestName, std::string statusName,
@@ -56,12 +78,13 @@ void RequestServer::join() {
     tid_ = 0;
 }
 
-void RequestServer::serve(const std::uint8_t* block, HQUEUE requests) {
+bool RequestServer::serve(const std::uint8_t* block, HQUEUE requests) {
     const auto request = ReadTransferRequest(block, pool_.bytesAfter(block));
-    if (!request) return;  // strings that do not end in the pool: nothing to serve or free
+    if (!request) return false;  // strings that do not end in the pool: nothing to serve or free
     PID owner = 0;
     HQUEUE status = 0;
     DosOpenQueue(&owner, &status, statusName_.c_str());
+    bool stop = false;
     if (request->command == '?') {
         std::uint8_t* reply = pool_.allocWaiting(kProfileSummarySize, 150);
         profile_.summary(reply);
@@ -70,14 +93,17 @@ void RequestServer::serve(const std::uint8_t* block, HQUEUE requests) {
     } else if (request->command == 'S' || request->command == 'R') {
         auto it = protocols_.find(request->protocol);
         if (it != protocols_.end()) {
-            TransferContext context(pool_, requests, status, *request, profile_);
+            TransferContext context(pool_, requests, status, *request, profile_, statusName_,
+                                    owner);
             it->second(context);
             if (request->protocol == 'I' && afterHost_) afterHost_();
+            stop = context.stopRequested();
         }
     }
     if (status) DosCloseQueue(status);
     ownRequest = false;
     pool_.free(block, static_cast<USHORT>(request->blockSize()));
+    return stop;
 }
 
 void RequestServer::run() {
@@ -92,7 +118,7 @@ void RequestServer::run() {
         const std::uint8_t* block = nullptr;
         if (!ReadQueueElement(hq, req, block)) break;
         if (req.pid == self && req.ulData == kStopRequest) break;
-        if (block && pool_.bytesAfter(block) >= kRequestHeadSize) serve(block, hq);
+        if (block && pool_.bytesAfter(block) >= kRequestHeadSize && serve(block, hq)) break;
     }
     DosCloseQueue(hq);
 }

@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "platform/kernel/threads.h"
 #include "platform/kernel/types.h"
 #include "terminal/session/current_profile.h"
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 #include "terminal/shared/transfer_records.h"
 
 namespace twy {
@@ -18,18 +20,36 @@ namespace twy {
 /// What a running transfer has of the session.
 class TransferContext {
   public:
+    /// status: the requester's status queue (0: it could not be opened),
+    /// named statusName and owned by statusOwner.
     TransferContext(Pool& pool, HQUEUE requests, HQUEUE status, const TransferRequest& request,
-                    CurrentProfile& profile)
-        : pool_(pool), requests_(requests), status_(status), request_(request), profile_(profile) {}
+                    CurrentProfile& profile, std::string statusName = {}, PID statusOwner = 0)
+        : pool_(pool),
+          requests_(requests),
+          status_(status),
+          request_(request),
+          profile_(profile),
+          statusName_(std::move(statusName)),
+          statusOwner_(statusOwner),
+          requesterGone_(status == 0),
+          self_(DosQueryProcessId()) {}
     const TransferRequest& request() const { return request_; }
     CurrentProfile& profile() { return profile_; }
     Pool& pool() { return pool_; }
     /// Writes a status record (137 bytes, a full pool retried every 150 ms)
-    /// with its code as the element's request word.
-    void writeStatus(const TransferStatus& status);
+    /// with its code as the element's request word. False when the status
+    /// queue is gone: its owner ended or closed it.
+    bool writeStatus(const TransferStatus& status);
     /// Takes every waiting element of the request queue without waiting: true
-    /// when one was a cancel request; every other is freed and dropped.
+    /// when one was a cancel request; every other is freed and dropped. Also
+    /// true once the requester is gone (nobody would see the transfer's end:
+    /// a status write failed, or another request shows that the status queue
+    /// is no longer the requester's) and when the session is stopping.
     bool pollCancel();
+    /// The session's stop request was taken by pollCancel.
+    bool stopRequested() const { return stopRequested_; }
+    /// The status queue still belongs to the requester.
+    bool requesterHolds() const;
 
   private:
     Pool& pool_;
@@ -37,6 +57,11 @@ class TransferContext {
     HQUEUE status_;
     const TransferRequest& request_;
     CurrentProfile& profile_;
+    std::string statusName_;
+    PID statusOwner_;
+    bool requesterGone_ = false;
+    bool stopRequested_ = false;
+    PID self_;
 };
 
 using ProtocolHandler = std::function<void(TransferContext&)>;
@@ -56,8 +81,9 @@ class RequestServer {
     /// Set by the window for a transfer started from its own menu.
     std::atomic<bool> ownRequest{false};
 
-    /// Serves one request block (the thread's work).
-    void serve(const std::uint8_t* block, HQUEUE requests);
+    /// Serves one request block (the thread's work); true when a transfer
+    /// took the session's stop request meanwhile.
+    bool serve(const std::uint8_t* block, HQUEUE requests);
 
   private:
     void run();

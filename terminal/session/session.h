@@ -9,8 +9,8 @@
 #include "terminal/serial/port_control.h"
 #include "terminal/session/current_profile.h"
 #include "terminal/session/line_in.h"
-#include "terminal/session/pool.h"
 #include "terminal/session/request_server.h"
+#include "terminal/shared/pool.h"
 #include "terminal/shared/session_names.h"
 
 namespace twy {

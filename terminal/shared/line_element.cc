@@ -9,7 +9,7 @@ namespace twy {
 void WriteLineElement(std::uint8_t* block, const LineElement& e) {
     PutLe16(block, 0, e.type);
     PutLe16(block, 2, e.count);
-    PutLe16(block, 4, 0);
+    PutLe16(block, 4, e.more ? 1 : 0);
     PutLe16(block, 6, e.commError);
     std::memcpy(block + 8, e.payload, kLineElementChars);
 }
@@ -18,6 +18,7 @@ LineElement ReadLineElement(const std::uint8_t* block) {
     LineElement e;
     e.type = GetLe16(block, 0);
     e.count = GetLe16(block, 2);
+    e.more = GetLe16(block, 4) == 1;
     e.commError = GetLe16(block, 6);
     std::memcpy(e.payload, block + 8, kLineElementChars);
     return e;

@@ -1,5 +1,7 @@
 // The 16-byte line element of the line-in and line-out queues:
-//   0 type (2)   2 count or parameter (2)   4 reserved (2)
+//   0 type (2)   2 count or parameter (2)   4 reserved (2): 0, except that a
+//   send element of a longer write has 1 when the write goes on in the next
+//   element (the queue is the terminal's own)
 //   6 communication-error word of received data, else 0 (2)   8 payload (8)
 // An open-port element's payload: 8 speed (2), 10 data bits, 11 parity code,
 // 12 stop-bits code, 13 port digit '1'..'4', 14 reader pause in ms (2).
@@ -39,6 +41,7 @@ struct LineElement {
     std::uint16_t type = 0;
     std::uint16_t count = 0;      ///< characters (1..8) or the parameter
     std::uint16_t commError = 0;  ///< received data only
+    bool more = false;            ///< send elements: the write goes on in the next element
     std::uint8_t payload[kLineElementChars] = {};
 
     /// Characters of a received or send element (count cut to 8).

@@ -29,8 +29,8 @@ void WriteTransferRequest(std::uint8_t* block, const TransferRequest& req) {
     block[2] = static_cast<std::uint8_t>(req.hostSystem);
     block[3] = static_cast<std::uint8_t>(req.ascii);
     block[4] = static_cast<std::uint8_t>(req.crlf);
-    block[5] = static_cast<std::uint8_t>(req.recordFormat);
-    block[6] = 0;
+    std::memcpy(block + 5, req.recordFormat.data(),
+                req.recordFormat.size() < 2 ? req.recordFormat.size() : 2);
     block[7] = static_cast<std::uint8_t>(req.append);
     std::memcpy(block + 8, req.recordLength.data(),
                 req.recordLength.size() < 6 ? req.recordLength.size() : 6);
@@ -58,7 +58,7 @@ std::optional<TransferRequest> ReadTransferRequest(const std::uint8_t* block,
     r.hostSystem = static_cast<char>(block[2]);
     r.ascii = static_cast<char>(block[3]);
     r.crlf = static_cast<char>(block[4]);
-    r.recordFormat = block[5] == ' ' ? 0 : static_cast<char>(block[5]);
+    r.recordFormat = block[5] == ' ' || block[5] == 0 ? std::string() : getText(block + 5, 2);
     r.append = static_cast<char>(block[7]);
     r.recordLength = block[8] == 0 ? std::string() : getText(block + 8, 6);
     r.options = getText(block + 14, kRequestOptionsSize);

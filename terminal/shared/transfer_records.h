@@ -2,7 +2,8 @@
 //
 // Transfer request: 144 bytes and two zero-terminated strings.
 //   0 command 'S' 'R' 'C' '?'   1 protocol 'I' 'X'   2 host system 'T' 'V' ' '
-//   3 'A' ASCII / 'B' / ' '     4 'C' CRLF / ' '     5 record format (char, 0)
+//   3 'A' ASCII / 'B' / ' '     4 'C' CRLF / ' '     5 record format (2: up to two
+//                                                      characters, zero-padded)
 //   7 'A' APPEND / ' '          8 record length, up to 6 digits (not terminated)
 //   14 other options (128, zero-terminated)   142 PC path, then the host name
 // Profile summary: the first 46 bytes of the profile record, byte 0 = '?'.
@@ -29,7 +30,7 @@ struct TransferRequest {
     char hostSystem = ' ';
     char ascii = ' ';
     char crlf = ' ';
-    char recordFormat = 0;  ///< 0 = not given
+    std::string recordFormat;  ///< up to 2 characters; empty = not given
     char append = ' ';
     std::string recordLength;  ///< up to 6 digits; empty = not given
     std::string options;       ///< up to 127 characters

@@ -18,14 +18,8 @@ namespace {
 class WindowScriptHost : public ScriptHost {
   public:
     explicit WindowScriptHost(Terminal& t) : t_(t) {}
-    void typeChar(char c) override {
-        PostRetry(t_.client, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0),
-                  MPFROM2SHORT(static_cast<UCHAR>(c), 0));
-    }
-    void typeBackTab() override {
-        PostRetry(t_.client, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0),
-                  MPFROM2SHORT(0, VK_BACKTAB));
-    }
+    void typeChar(char c) override { TypeChar(t_, c); }
+    void typeBackTab() override { TypeVirtualKey(t_, VK_BACKTAB); }
     void showStatus(const std::string& text) override {
         if (!t_.scriptRunning) return;
         if (HWND dlg = t_.scriptDialog.load())

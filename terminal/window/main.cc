@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     twy::WriteElement(t.session->pool(), t.session->lineOut(),
                       twy::ControlElement(twy::LINE_CLOSE_PORT), 20);
     if (help) WinDestroyHelpInstance(help);
+    t.session->stop();  // a running transfer ends while the window it uses still exists
     WinDestroyWindow(t.frame);
-    t.session->stop();
     WinDestroyMsgQueue(hmq);
     WinTerminate(t.hab);
     return 0;

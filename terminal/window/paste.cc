@@ -27,8 +27,7 @@ void pasteThread(Terminal& t) {
             text.swap(t.pasteText);
         }
         for (std::size_t i = 0; i < text.size() && !t.pasteStop; ++i) {
-            PostRetry(t.client, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0),
-                      MPFROM2SHORT(static_cast<UCHAR>(text[i]), 0));
+            TypeChar(t, text[i]);
             if ((i + 1) % kMarkEvery == 0) {
                 ++t.pasteMarks;
                 PostRetry(t.client, UM_PASTED, nullptr, nullptr);

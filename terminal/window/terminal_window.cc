@@ -169,6 +169,7 @@ bool create(Terminal& t, HWND hwnd) {
         VioWrtNCell(cell, 1920, 0, 0, t.hvps);
         PostRetry(t.client, UM_SETUPDATE, MPFROMSHORT(1), nullptr);
     };
+    InstallTransfers(t, setup);
     if (!t.session->startThreads(std::move(setup))) return false;
     ProfileRecord current = ProfileRecord::Default();
     current.setName(t.args.profile);
@@ -293,13 +294,17 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
                 WinSendMsg(help, msg, nullptr, nullptr);
             }
             break;
+        case IDM_SEND:
+        case IDM_RECEIVE:
+            StartMenuTransfer(t, id == IDM_SEND ? 'S' : 'R');
+            break;
         case IDM_QUIT:
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             break;
         default:
             if (id >= IDM_FONT_FIRST && id < IDM_FONT_FIRST + kMaxFonts)
                 ChooseFont(t, id - IDM_FONT_FIRST);
-            break;  // Send and Receive come with the transfers
+            break;
     }
     return nullptr;
 }
@@ -392,7 +397,8 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SaveColours(*t);
             return nullptr;
         case UM_CLOSESTATUS:
-            return nullptr;  // the menu's transfers own their status queue
+            CloseStatusQueue(*t);
+            return nullptr;
         case HM_QUERY_KEYS_HELP:
             return MRFROMSHORT(2002);
         case HM_EXT_HELP_UNDEFINED:
@@ -452,12 +458,23 @@ void LineClient::hostPrint(const std::string& bytes, bool end) {
 }
 
 HWND CreateHelp(HAB hab) {
-    static const HELPSUBTABLE_ENTRY kSubtable[] = {
-        {IDM_SELECTPROFILE, 2100}, {IDM_DELETEPROFILE, 2600}, {IDM_INITPROFILES, 2600},
-        {IDM_CONNECT, 2000},       {IDM_ABORTCONNECT, 2000},  {IDM_HANGUP, 2000},
-        {IDM_PRINTSCREEN, 2200},   {IDM_CAPTURE, 2200},       {IDM_CLOSEPRINT, 2200},
-        {IDM_MARK, 2300},          {IDM_COPY, 2300},          {IDM_PASTE, 2300},
-        {IDM_FONTS, 2500},         {IDM_COLORS, 2700},        {0, 0}};
+    static const HELPSUBTABLE_ENTRY kSubtable[] = {{IDM_SELECTPROFILE, 2100},
+                                                   {IDM_DELETEPROFILE, 2600},
+                                                   {IDM_INITPROFILES, 2600},
+                                                   {IDM_CONNECT, 2000},
+                                                   {IDM_ABORTCONNECT, 2000},
+                                                   {IDM_HANGUP, 2000},
+                                                   {IDM_PRINTSCREEN, 2200},
+                                                   {IDM_CAPTURE, 2200},
+                                                   {IDM_CLOSEPRINT, 2200},
+                                                   {IDM_MARK, 2300},
+                                                   {IDM_COPY, 2300},
+                                                   {IDM_PASTE, 2300},
+                                                   {IDM_FONTS, 2500},
+                                                   {IDM_COLORS, 2700},
+                                                   {IDM_SEND, 2800},
+                                                   {IDM_RECEIVE, 2800},
+                                                   {0, 0}};
     static const HELPSUBTABLE_ENTRY kNone[] = {{0, 0}};
     // The dialogs' Help buttons show their dialog's panel.
     static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000},
@@ -481,6 +498,15 @@ HWND CreateHelp(HAB hab) {
     return help;
 }
 
+void TypeChar(Terminal& t, char c) {
+    PostRetry(t.client, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0),
+              MPFROM2SHORT(static_cast<UCHAR>(c), 0));
+}
+
+void TypeVirtualKey(Terminal& t, USHORT vk) {
+    PostRetry(t.client, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+}
+
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // Retried while the window lives: a full queue empties, a destroyed window does not.
     while (!WinPostMsg(hwnd, msg, mp1, mp2) && WinIsWindow(0, hwnd)) DosSleep(100);
@@ -494,6 +520,7 @@ HWND CreateTerminalWindow(Terminal& t) {
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX |
                 FCF_VERTSCROLL | FCF_HORZSCROLL | FCF_ICON | FCF_ACCELTABLE | FCF_SHELLPOSITION |
                 FCF_TASKLIST;
+    DefineTransferDialogs();
     gCreating = &t;
     HWND client = 0;
     t.frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kClientClass, "TALKWYN", 0, 0, ID_RESOURCES,

@@ -21,6 +21,7 @@
 #include "terminal/session/command_line.h"
 #include "terminal/session/session.h"
 #include "terminal/window/frame.h"
+#include "terminal/window/transfers.h"
 
 namespace twy {
 
@@ -42,6 +43,7 @@ class LineClient : public emu::Client {
 
 struct Terminal {
     StartArguments args;
+    TransferState transfers;  ///< before the session: its threads use it to their end
     std::unique_ptr<Session> session;
     HAB hab = 0;
     HWND frame = 0, client = 0;
@@ -104,6 +106,10 @@ void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 /// The help instance of help table 1999 and "TALKWYN.HLP"; reports a failure
 /// in a message box and gives 0 (the program goes on without help).
 HWND CreateHelp(HAB hab);
+/// Types a character or a virtual key into the session: a character message
+/// to the client, so the active emulation maps it (any thread).
+void TypeChar(Terminal& t, char c);
+void TypeVirtualKey(Terminal& t, USHORT vk);
 /// The connect sequence of the Connect command (window thread).
 void Connect(Terminal& t);
 /// The 2000 screen characters, rows joined.

@@ -426,6 +426,7 @@ TEST_F(NamedObjects, ObjectsVanishWhenTheirOwnerIsKilled) {
     ASSERT_EQ(DosCloseSem(sem), NO_ERROR);
 
     owner.KillHard();
+    DosSleep(2);  // a writer looks for a gone owner once a millisecond
     EXPECT_EQ(DosWriteQueue(q, 2, 0, nullptr, 0), ERROR_QUE_INVALID_HANDLE);
     EXPECT_EQ(DosCloseQueue(q), NO_ERROR);
     EXPECT_EQ(DosOpenQueue(&ownerPid, &q, "\\QUEUES\\GONE"), ERROR_QUE_NAME_NOT_EXIST);

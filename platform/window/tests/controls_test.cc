@@ -203,6 +203,14 @@ TEST(SpinButton, SpinsOverAnArrayOfStrings) {
     WinSendMsg(spin, SPBM_SPINUP, MPFROMLONG(3), nullptr);
     WinSendMsg(spin, SPBM_QUERYVALUE, &index, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
     EXPECT_EQ(index, 0) << "the array wraps around";
+    // Read-only is the text: the user still spins with the keys, but types nothing.
+    WinSetFocus(HWND_DESKTOP, spin);
+    WinTestKey(spin, VK_UP, 0, 0);
+    WinSendMsg(spin, SPBM_QUERYVALUE, &index, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+    EXPECT_EQ(index, 1) << "the Up key spins";
+    WinTestKey(spin, 0, '9', 0);
+    WinSendMsg(spin, SPBM_QUERYVALUE, buf, MPFROM2SHORT(sizeof buf, SPBQ_DONOTUPDATE));
+    EXPECT_STREQ(buf, "10") << "no typing";
     bool changed = false;
     for (const Note& n : gNotes) changed |= n.code == SPBN_CHANGE;
     EXPECT_TRUE(changed);

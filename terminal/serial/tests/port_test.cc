@@ -76,7 +76,7 @@ TEST_F(Line, CharactersFlowBothWaysInOrder) {
     start("exec:cat");
     open();
     std::string sent;
-    for (int i = 0; i < 500; ++i) sent += std::to_string(i) + " ";
+    for (int i = 0; i < 1000; ++i) sent += std::to_string(i) + " ";  // more than one write
     ASSERT_TRUE(SendChars(session->pool(), session->lineOut(), sent.data(), sent.size()));
     ASSERT_TRUE(WaitFor([&] { return received.get().size() >= sent.size(); }));
     EXPECT_EQ(received.get(), sent);

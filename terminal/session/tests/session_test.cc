@@ -97,49 +97,7 @@ class Running : public Isolated {
         session.reset();
         Isolated::TearDown();
     }
-    // A client as twyget is one: its own view of the segment and queues.
-    struct Client {
-        SEL sel = 0;
-        HQUEUE status = 0, requests = 0;
-        Pool pool;
-        explicit Client(const SessionNames& n) {
-            EXPECT_EQ(DosGetShrSeg(n.segment.c_str(), &sel), NO_ERROR);
-            pool = Pool(sel);
-            EXPECT_EQ(DosCreateQueue(&status, QUE_FIFO | QUE_CONVERT_ADDRESS, n.status.c_str()),
-                      NO_ERROR);
-            PID owner = 0;
-            EXPECT_EQ(DosOpenQueue(&owner, &requests, n.request.c_str()), NO_ERROR);
-        }
-        ~Client() {
-            DosCloseQueue(requests);
-            DosCloseQueue(status);
-            DosFreeSeg(sel);
-        }
-        void send(const TransferRequest& r) {
-            std::uint8_t* block = pool.alloc(static_cast<USHORT>(r.blockSize()));
-            ASSERT_NE(block, nullptr);
-            WriteTransferRequest(block, r);
-            ASSERT_EQ(DosWriteQueue(requests, 0, static_cast<ULONG>(r.blockSize()), block, 0),
-                      NO_ERROR);
-        }
-        std::vector<std::uint8_t> read(USHORT size) {
-            REQUESTDATA req{};
-            ULONG cb = 0;
-            PVOID data = nullptr;
-            BYTE prio = 0;
-            for (int i = 0; i < 500; ++i) {
-                if (DosReadQueue(status, &req, &cb, &data, 0, DCWW_NOWAIT, &prio, 0) == NO_ERROR) {
-                    const auto* p = static_cast<const std::uint8_t*>(data);
-                    std::vector<std::uint8_t> out(p, p + size);
-                    pool.free(p, size);
-                    return out;
-                }
-                DosSleep(10);
-            }
-            ADD_FAILURE() << "no status record within 5 s";
-            return {};
-        }
-    };
+    using Client = QueueClient;
     std::unique_ptr<Session> session;
     Received received;
 };

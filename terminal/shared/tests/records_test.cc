@@ -52,6 +52,13 @@ TEST(LineElement, ReceivedCharsPushAndPop) {
     // A count beyond 8 in a foreign element never reads past the payload.
     b[2] = 200;
     EXPECT_EQ(ReadLineElement(b).chars(), 8u);
+
+    // A send element that a longer write continues has 1 in its reserved word.
+    LineElement send = CharsElement(LINE_SEND, "ab", 2);
+    send.more = true;
+    WriteLineElement(b, send);
+    EXPECT_EQ(std::vector<std::uint8_t>(b, b + 6), bytes({1, 0, 2, 0, 1, 0}));
+    EXPECT_TRUE(ReadLineElement(b).more);
 }
 
 TEST(TransferRecords, RequestRoundTripAndSize) {
@@ -61,7 +68,7 @@ TEST(TransferRecords, RequestRoundTripAndSize) {
     r.hostSystem = 'V';
     r.ascii = 'A';
     r.crlf = 'C';
-    r.recordFormat = 'V';
+    r.recordFormat = "V";
     r.append = ' ';
     r.recordLength = "80";
     r.options = "NOTRUNC";
@@ -80,12 +87,17 @@ TEST(TransferRecords, RequestRoundTripAndSize) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->hostName, r.hostName);
     EXPECT_EQ(back->recordLength, "80");
+    EXPECT_EQ(back->recordFormat, "V");
     EXPECT_EQ(back->blockSize(), r.blockSize());
 
-    // Six digits fill the length field without a terminator.
+    // Six digits fill the length field and two characters the format without a terminator.
     r.recordLength = "123456";
+    r.recordFormat = "FB";
     WriteTransferRequest(b.data(), r);
     EXPECT_EQ(ReadTransferRequest(b.data(), r.blockSize())->recordLength, "123456");
+    EXPECT_EQ(ReadTransferRequest(b.data(), r.blockSize())->recordFormat, "FB");
+    b[5] = ' ';  // a blank is "not given"
+    EXPECT_EQ(ReadTransferRequest(b.data(), r.blockSize())->recordFormat, "");
 
     // Strings that do not end within the block are refused.
     EXPECT_FALSE(ReadTransferRequest(b.data(), r.blockSize() - 1));

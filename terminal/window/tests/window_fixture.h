@@ -54,8 +54,8 @@ class Window : public Isolated {
         WinSetDialogHook(nullptr, nullptr);
         WinSetMessageBoxHook(nullptr, nullptr);
         twy::StopPasting(t);
+        if (t.session) t.session->stop();  // a running transfer ends while its window exists
         if (t.frame) WinDestroyWindow(t.frame);
-        if (t.session) t.session->stop();
         WinDestroyMsgQueue(hmq_);
         Isolated::TearDown();
     }

@@ -1,4 +1,4 @@
-#include "terminal/session/pool.h"
+#include "terminal/shared/pool.h"
 
 #include "platform/kernel/errors.h"
 #include "platform/kernel/memory.h"
