@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "debugger/dap/dap_main.h"
 #include "debugger/engine/engine.h"
 #include "debugger/engine/output_capture.h"
 #include "debugger/engine/startup.h"
@@ -20,12 +21,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vell MACRO [ARGS...]\n"
+    "       vell --dap\n"
     "Runs the REXX macro MACRO under the debugger in interactive trace, paused at\n"
     "its first clause. MACRO is found as typed, then along PATH (also with \".CMD\"\n"
     "added); ARGS reach the macro as one argument string.\n"
     "In the source window F9 (or Ctrl+click) sets or clears a breakpoint, F8 steps\n"
     "and F5 goes; the Windows menu brings up the watch and console windows.\n"
     "Settings live in the user profile, application \"VellDebug\".\n"
+    "  --dap      be a debug adapter for an editor: the Debug Adapter Protocol on\n"
+    "             standard input and output, no windows (the editor's launch\n"
+    "             request names the macro)\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
     if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "vell", kUsage); rc >= 0)
         return rc;
     blockTerminationSignals();  // before any thread starts
+    if (argc == 2 && std::string(argv[1]) == "--dap") runDebugAdapter();
     watchTerminationSignals(
         [](int n) {
             HWND to = closeTarget.load();

@@ -126,3 +126,18 @@ long commandAddWatch(DebugSession& session, const std::string& name) {
     session.resume.post();
     return long(entry.id);
 }
+
+bool commandRunClause(DebugSession& session, const std::string& clause) {
+    if (!session.pausedAfterClause) return false;
+    {
+        std::lock_guard<std::mutex> g(session.clauseLock);
+        session.pendingClause = clause;
+    }
+    session.resume.post();
+    return true;
+}
+
+MacroResult lastResult(DebugSession& session) {
+    std::lock_guard<std::mutex> g(session.runLock);
+    return session.result;
+}

@@ -35,6 +35,13 @@ bool reloadMacroText(DebugSession& session);
 /// the macro for fresh values. Returns the new entry's id, or -1.
 long commandAddWatch(DebugSession& session, const std::string& name);
 
+/// Runs clause in the macro's context at the stop it waits at (as typed in
+/// interactive trace); the macro then stops again at the same clause. False,
+/// and nothing run, when the macro does not wait at a pause after a clause.
+bool commandRunClause(DebugSession& session, const std::string& clause);
+/// What the last run gave back (read once the interpreter has ended).
+MacroResult lastResult(DebugSession& session);
+
 /// The statement the macro is given at a stop to refresh the watched values.
 std::string fetchStatement(const DebugSession& session);
 

@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "debugger/engine/engine.h"
@@ -158,6 +159,7 @@ void pauseBeforeClause(DebugSession& s, RunState& run, LONG line) {
     s.fetchRequest = 0;
     for (;;) {
         s.watches->walk(fetchWatch);
+        s.resume.expectWait();
         tell(s, [&](SessionEvents& e) {
             e.paused(line);
             e.watchesFetched();
@@ -217,6 +219,7 @@ void onTrace(DebugSession& s, RunState& run, const RXSTRING& text) {
         tell(s, [&](SessionEvents& e) { e.error(std::move(message)); });
     }
     run.tracedSincePause = true;
+    run.nesting.clause(t.depth, n);
     s.previousLine = s.currentLine.load(std::memory_order_relaxed);
     s.currentLine.store(n, std::memory_order_relaxed);
     bool mayStop = s.stepFlag || s.breakRequest || run.breakArmed || hasBreakpoint(s, run, n);
@@ -235,6 +238,37 @@ void onTerminalRead(DebugSession& s, RXSTRING& reply) {
     reply.strptr[line.size()] = 0;
     reply.strlength = ULONG(line.size());
     output(s, STREAM_PULLED, reply.strptr, reply.strlength);
+}
+
+std::optional<std::string> takeClause(DebugSession& s) {
+    std::lock_guard<std::mutex> g(s.clauseLock);
+    return std::exchange(s.pendingClause, std::nullopt);
+}
+
+// A stop at the pause after a clause: the front end is told and the macro
+// waits; then it ends, refreshes the watches, runs a clause the front end gave
+// (and stops again) or goes on.
+void stopAt(DebugSession& s, RunState& run, RXSTRING& reply, LONG line) {
+    // A front end told of the stop may hand in work or a clause at once.
+    s.pausedAfterClause = 1;
+    s.resume.expectWait();
+    tell(s, [&](SessionEvents& e) {
+        e.paused(line);
+        e.watchesFetched();
+    });
+    s.resume.waitAndReset();
+    s.pausedAfterClause = 0;
+    if (s.restartFlag || s.stopRequest) {
+        setReply(reply, "exit");
+    } else if (s.fetchRequest) {
+        ++s.fetchesIssued;
+        give(run, reply, fetchStatement(s));  // the request stays: the next read stops again
+    } else if (auto clause = takeClause(s)) {
+        give(run, reply, *clause);
+        run.stopAgain = true;
+    } else {
+        tell(s, [&](SessionEvents& e) { e.running(line); });
+    }
 }
 
 // The stop logic, at the pause after each clause.
@@ -261,6 +295,10 @@ void onDebugRead(DebugSession& s, RunState& run, RXSTRING& reply) {
         }
         return;
     }
+    if (std::exchange(run.stopAgain, false)) {
+        stopAt(s, run, reply, s.currentLine.load(std::memory_order_relaxed));
+        return;
+    }
     if (!first && !repeat && !traced) {
         give(run, reply, "trace r");  // the macro's TRACE traces no clauses
         return;
@@ -269,6 +307,7 @@ void onDebugRead(DebugSession& s, RunState& run, RXSTRING& reply) {
         // Untraced, the macro is at no known line until it stops or fails.
         run.setting = RunState::Setting::Fast;
         run.lastLook = std::chrono::steady_clock::now();
+        run.nesting.clear();
         s.currentLine = 0;
         s.previousLine = 0;
         give(run, reply, "trace n");
@@ -301,19 +340,7 @@ void onDebugRead(DebugSession& s, RunState& run, RXSTRING& reply) {
         }
         s.fetched = 0;
     }
-    tell(s, [&](SessionEvents& e) {
-        e.paused(line);
-        e.watchesFetched();
-    });
-    s.resume.waitAndReset();
-    if (s.restartFlag || s.stopRequest) {
-        setReply(reply, "exit");
-    } else if (s.fetchRequest) {
-        ++s.fetchesIssued;
-        give(run, reply, fetchStatement(s));  // the request stays: the next read stops again
-    } else {
-        tell(s, [&](SessionEvents& e) { e.running(line); });
-    }
+    stopAt(s, run, reply, line);
 }
 
 LONG vellExit(LONG function, LONG subfunction, PEXIT parameter) {
@@ -395,6 +422,7 @@ void runMacroOnce(DebugSession& s) {
     s.currentLine = 0;
     s.previousLine = s.lastStoppedLine = 0;
     s.fetched = 0;
+    takeClause(s);  // one given for a run that ended is not for this one
     std::string text;
     {
         std::lock_guard<std::mutex> g(s.runLock);
@@ -410,6 +438,13 @@ void runMacroOnce(DebugSession& s) {
     LONG status =
         RexxStart(1, &arg, s.macroPath.c_str(), store, "CMD", RXCOMMAND, exits, &rc, &result);
     if (store[1].strptr) RexxFreeMemory(store[1].strptr);
+    {
+        std::lock_guard<std::mutex> g(s.runLock);
+        s.result.status = status;
+        s.result.returnCode = rc;
+        s.result.value.reset();
+        if (result.strptr) s.result.value.emplace(result.strptr, result.strlength);
+    }
     if (result.strptr) RexxFreeMemory(result.strptr);
 
     LONG line = s.currentLine.load();

@@ -36,9 +36,10 @@ void readerThread(DebugSession* session, int fd, ULONG stream) {
 
 }  // namespace
 
-bool captureOutput(DebugSession& session, int fd, ULONG stream) {
+bool captureOutput(DebugSession& session, int fd, ULONG stream, Capture when) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (when == Capture::CharacterDevice && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)))
+        return false;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     fcntl(ends[1], F_SETPIPE_SZ, 16384);

@@ -22,8 +22,11 @@ class LineSplitter {
     std::string line_;
 };
 
-/// When fd is a character device: replaces it by the write end of a pipe and
-/// starts a reader that hands each line of stream (STREAM_STDOUT or
+enum class Capture { CharacterDevice, Always };
+
+/// When fd is a character device (or always): replaces it by the write end of
+/// a pipe and starts a reader that hands each line of stream (STREAM_STDOUT or
 /// STREAM_STDERR) to the session's front end. False when fd is left alone.
 /// The reader runs, and uses the session, for the life of the process.
-bool captureOutput(DebugSession& session, int fd, ULONG stream);
+bool captureOutput(DebugSession& session, int fd, ULONG stream,
+                   Capture when = Capture::CharacterDevice);

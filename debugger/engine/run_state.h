@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "debugger/engine/nesting.h"
 #include "debugger/engine/session.h"
 
 /// The lines that hold a breakpoint, copied from the list when it changed.
@@ -38,9 +39,11 @@ struct RunState {
     bool breakArmed = false;  ///< Break: stop at the next traced clause
     bool terminated = false;  ///< the termination exit came
     bool halted = false;      ///< the engine raised HALT to end the macro
+    bool stopAgain = false;   ///< a clause from the front end ran: stop at the pause that follows
     ULONG skip = 64;          ///< Fast: pauses skipped between two looks
     std::chrono::steady_clock::time_point lastLook;
     BreakpointLines breakpoints;
+    Nesting nesting;  ///< from the traced clauses; cleared while none are traced
 };
 
 /// Runs the macro once on the calling thread (registers the exit and the

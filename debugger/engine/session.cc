@@ -18,8 +18,40 @@ void ResumeEvent::post() {
 
 void ResumeEvent::waitAndReset() {
     std::unique_lock<std::mutex> g(mutex_);
-    cv_.wait(g, [this] { return posted_; });
+    waiting_ = true;
+    for (;;) {
+        cv_.wait(g, [this] { return posted_ || (task_ && !taskDone_); });
+        if (task_ && !taskDone_) {  // before the post: a task handed in always runs
+            const std::function<void()>* task = task_;
+            g.unlock();
+            (*task)();
+            g.lock();
+            taskDone_ = true;
+            cv_.notify_all();
+            continue;
+        }
+        break;
+    }
+    waiting_ = false;
     posted_ = false;
+}
+
+void ResumeEvent::expectWait() {
+    std::lock_guard<std::mutex> g(mutex_);
+    waiting_ = true;
+}
+
+bool ResumeEvent::runWhileWaiting(const std::function<void()>& fn) {
+    std::unique_lock<std::mutex> g(mutex_);
+    cv_.wait(g, [this] { return !task_; });
+    if (!waiting_) return false;
+    task_ = &fn;
+    taskDone_ = false;
+    cv_.notify_all();
+    cv_.wait(g, [this] { return taskDone_; });
+    task_ = nullptr;
+    cv_.notify_all();
+    return true;
 }
 
 DebugSession::DebugSession()

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,13 +106,29 @@ int compareWatches(const WatchEntry& a, const WatchEntry& b);
 class ResumeEvent {
   public:
     void post();
-    /// Waits until posted, then resets.
+    /// Waits until posted, then resets. Work handed in by runWhileWaiting
+    /// meanwhile runs here, on the waiting thread.
     void waitAndReset();
+    /// A wait is to come: work handed in from now on runs in it.
+    void expectWait();
+    /// Runs fn on the thread that waits (or is to wait) in waitAndReset and
+    /// returns once it has run; false at once when no wait is under way.
+    bool runWhileWaiting(const std::function<void()>& fn);
 
   private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool posted_ = false;
+    bool waiting_ = false;
+    const std::function<void()>* task_ = nullptr;  ///< one at a time
+    bool taskDone_ = false;
+};
+
+/// What the last run of the macro gave back.
+struct MacroResult {
+    LONG status = 0;       ///< 0 ran, negative: REXX error number negated, positive: system error
+    SHORT returnCode = 0;  ///< the macro's numeric result, where it has one
+    std::optional<std::string> value;  ///< the result string, if any
 };
 
 struct RunState;
@@ -157,8 +174,13 @@ struct DebugSession {
     std::atomic<ULONG> captureMask{STREAM_SAY | STREAM_STDOUT | STREAM_STDERR | STREAM_PULLED};
     std::atomic<ULONG> hideMask{0};
     std::atomic<ULONG> fetchesIssued{0};  ///< fetch statements given so far (diagnostics)
+    /// The macro waits at a pause after a clause, where a clause can be given.
+    std::atomic<BOOL32> pausedAfterClause{0};
+    std::mutex clauseLock;
+    std::optional<std::string> pendingClause;  ///< under clauseLock: to run at the pause
 
     RunState* run = nullptr;  ///< the run in progress (interpreter thread)
+    MacroResult result;       ///< under runLock: of the last run that ended
 
     // The interpreter thread: alive from its start until it has decided, under
     // runLock, not to run the macro again.

@@ -94,6 +94,8 @@ TraceLine parseTraceLine(std::string_view text) {
         t.kind = TraceLine::Clause;
         t.line = n;
         t.clause = skipBlanks(text.substr(10));
+        size_t indent = size_t(t.clause.data() - text.data());
+        t.depth = indent > 11 ? ULONG(indent - 11) : 0;
     } else if (marker == "+++" && digits) {
         t.kind = TraceLine::Traceback;
         t.line = n;

@@ -16,6 +16,7 @@ struct TraceLine {
     Kind kind = Other;
     LONG line = 0;            ///< the line named; 0 for a further clause of the same line
     std::string_view clause;  ///< Clause: its text without the indentation of calls
+    ULONG depth = 0;          ///< Clause: that indentation (one blank a level of calls or DO)
 };
 
 /// Reads one line of trace output (the number in its first six columns, blank

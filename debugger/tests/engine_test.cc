@@ -1,18 +1,22 @@
 // The engine with the real interpreter and a recording front end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "debugger/engine/engine.h"
+#include "debugger/engine/inspect.h"
 #include "debugger/engine/macro_file.h"
+#include "debugger/engine/syntax_check.h"
 #include "debugger/tests/isolated_env.h"
 
 namespace {
@@ -440,6 +444,135 @@ TEST_F(EngineTest, RestartAtAStopBeforeAClause) {
     rec.next("ended ");
     EXPECT_EQ(rec.next("paused "), "paused 2");
     EXPECT_TRUE(rec.matching("error").empty());
+}
+
+// What a second front end looks at while the macro waits: the variables of
+// the routine it is in, one variable by name, the nesting of calls and groups.
+TEST_F(EngineTest, AtAStopTheVariablesAndTheNestingCanBeRead) {
+    s.macroPath = "/tmp/inspect.cmd";
+    s.macroText =
+        "x = 'main'\n"                               // 1
+        "do i = 1 to 1\n"                            // 2
+        "  call sub 'arg'\n"                         // 3
+        "end\n"                                      // 4
+        "exit\n"                                     // 5
+        "sub: procedure\n"                           // 6
+        "  a.1 = 'one'; a.two = copies('y', 100)\n"  // 7
+        "  n = arg(1)\n";                            // 8
+    breakAt(8);
+    EXPECT_FALSE(atPause(s, [] {}));  // no stop, nothing runs
+    s.stepFlag = 0;
+    startInterpreter(s);
+    ASSERT_EQ(rec.next("paused "), "paused 8");
+    std::vector<PoolVariable> vars;
+    FetchedVariable n, unset, bad, cut;
+    std::vector<NestLevel> nesting;
+    ASSERT_TRUE(atPause(s, [&] {
+        vars = listVariables(100, 10);
+        n = fetchVariable("n", 100);
+        unset = fetchVariable("x", 100);  // main's x is not seen in the procedure
+        bad = fetchVariable("a b", 100);
+        cut = fetchVariable("A.TWO", 5);
+        nesting = nestingLevels(s);
+    }));
+    std::vector<std::string> listed;
+    for (auto& v : vars) listed.push_back(v.name + "=" + v.value + (v.cut ? "..." : ""));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"A.1=one", "A.TWO=yyyyyyyyyy...", "N=arg"}));
+    EXPECT_EQ(n.status, FetchedVariable::Value);
+    EXPECT_EQ(n.value, "arg");
+    EXPECT_EQ(unset.status, FetchedVariable::NotSet);
+    EXPECT_EQ(unset.value, "X");
+    EXPECT_EQ(bad.status, FetchedVariable::InvalidName);
+    EXPECT_EQ(cut.value, "yyyyy");
+    EXPECT_TRUE(cut.cut);
+    // Main program, the DO group, the call entered at the label, the line.
+    ASSERT_EQ(nesting.size(), 3u);
+    EXPECT_EQ(nesting[0].last, 2);
+    EXPECT_EQ(nesting[1].first, 3);
+    EXPECT_EQ(nesting[2].first, 6);
+    EXPECT_EQ(nesting[2].last, 8);
+    commandGo(s);
+    rec.next("ended ");
+}
+
+// A clause given at a stop runs in the macro's context as typed in interactive
+// trace, and the macro stops again at the same line without having gone on.
+TEST_F(EngineTest, AClauseRunAtAStopStopsAgainWhereItWas) {
+    load("lines.cmd");
+    EXPECT_FALSE(commandRunClause(s, "say 'early'"));
+    startInterpreter(s);
+    EXPECT_EQ(rec.next("paused "), "paused 2");
+    ASSERT_TRUE(commandRunClause(s, "a = a + 41; say 'a is' a"));
+    EXPECT_EQ(rec.next("say "), "say a is 42");
+    EXPECT_EQ(rec.next("paused ", "running "), "paused 2");
+    FetchedVariable a;
+    ASSERT_TRUE(atPause(s, [&] { a = fetchVariable("a", 10); }));
+    EXPECT_EQ(a.value, "42");
+    commandStep(s);
+    EXPECT_EQ(rec.next("paused "), "paused 3");
+    commandGo(s);
+    rec.next("ended ");
+    EXPECT_FALSE(commandRunClause(s, "say 'late'"));
+}
+
+TEST_F(EngineTest, TheResultOfARunIsKept) {
+    struct Row {
+        const char* macro;
+        LONG status;
+        SHORT rc;
+        std::optional<std::string> value;
+    } rows[] = {
+        {"exit 7\n", 0, 7, "7"},
+        {"say 1\n", 0, 0, std::nullopt},
+        {"exit 'done'\n", 0, 0, "done"},
+        {"say substr()\n", -40, 0, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        DebugSession session;
+        Recorder events(session);
+        session.events.attach(&events);
+        session.macroPath = "/tmp/result.cmd";
+        session.macroText = r.macro;
+        session.stepFlag = 0;
+        startInterpreter(session);
+        events.next("ended ");
+        joinInterpreter(session);
+        MacroResult result = lastResult(session);
+        EXPECT_EQ(result.status, r.status) << r.macro;
+        if (r.status == 0) {
+            EXPECT_EQ(result.returnCode, r.rc) << r.macro;
+            EXPECT_EQ(result.value, r.value) << r.macro;
+        }
+        session.events.detach();
+    }
+}
+
+// The check tokenises the whole text and runs none of it.
+TEST(SyntaxCheck, FindsErrorsAnywhereAndRunsNothing) {
+    std::string written = (IsolatedEnvironment::dir() / "written").string();
+    struct Row {
+        std::string text;
+        LONG line;  // 0: no error
+        const char* number;
+    } rows[] = {
+        {"call lineout '" + written + "', 'ran'\nsay 1\n", 0, ""},
+        {"say 1\ndo i = 1 to 3\n  say i\n", 3, "Error 14 "},
+        {"say 1\nsay 2\nx = 'open\n", 3, "Error 6 "},
+        {"#!/usr/bin/regina\nsay 1\nif then\n", 3, "Error "},
+        {"start: say 1\nend\n", 2, "Error 10 "},
+    };
+    for (const Row& r : rows) {
+        auto error = checkSyntax("/tmp/check.cmd", r.text);
+        if (r.line == 0) {
+            EXPECT_FALSE(error) << r.text << error->message;
+            continue;
+        }
+        ASSERT_TRUE(error) << r.text;
+        EXPECT_EQ(error->line, r.line) << error->message;
+        EXPECT_EQ(error->message.rfind(r.number, 0), 0u) << error->message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(written));
 }
 
 TEST(FetchStatement, NamesTheSessionAddressInDecimal) {

@@ -91,6 +91,7 @@ constexpr UCHAR RXSHV_DROPV = 0x02;
 constexpr UCHAR RXSHV_SYSET = 0x03;
 constexpr UCHAR RXSHV_SYFET = 0x04;
 constexpr UCHAR RXSHV_SYDRO = 0x05;
+constexpr UCHAR RXSHV_NEXTV = 0x06;  ///< the next variable of the routine: name and value allocated
 constexpr UCHAR RXSHV_OK = 0x00;
 constexpr UCHAR RXSHV_NEWV = 0x01;
 constexpr UCHAR RXSHV_LVAR = 0x02;
