@@ -1,5 +1,6 @@
 // pxlinsta: installs and removes format handler libraries of the imaging
-// library and writes its defaults. With arguments it runs without a window:
+// library and writes its defaults. Without arguments it shows the
+// librarian's window; with arguments it runs without one:
 //   pxlinsta [-i|/i LIBRARY] [-u|/u LIBRARY] ...
 // exit code of the last argument: 0 done, 3 already installed or not
 // installed, 2 not an option, 4 any other failure.
@@ -11,6 +12,7 @@
 
 #include "imaging/installer/command_line.h"
 #include "imaging/installer/defaults.h"
+#include "imaging/installer/librarian.h"
 #include "imaging/installer/messages.h"
 #include "imaging/shared/binding.h"
 #include "imaging/shared/pool.h"
@@ -29,7 +31,8 @@ constexpr const char* kUsage =
     "TESSARO_LIBPATH and beside the program.\n"
     "Exit code (of the last argument): 0 done, 3 already installed or not\n"
     "installed, 2 not an option, 4 any other failure.\n"
-    "The librarian's window (without arguments) is not available yet.\n";
+    "Without arguments the librarian's window lists the installed libraries,\n"
+    "installs and removes them and shows the formats each one offers.\n";
 
 void Say(USHORT message, const std::string& library) {
     const bool success = message == MSG_INSTALLED || message == MSG_UNINSTALLED;
@@ -48,15 +51,17 @@ int main(int argc, char** argv) {
     if (int rc = tessaro::kernel::answerStandardOptions(argc, argv, "pxlinsta", kUsage); rc >= 0)
         return rc;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::fputs("pxlinsta: the librarian's window is not available yet; see pxlinsta --help\n",
-                   stderr);
-        return EXIT_NOT_AN_OPTION;
-    }
-    // The command line needs no display.
+    const bool window = args.empty();
+    // The command line needs no display; the window does.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr)
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        if (window) {
+            std::fputs("pxlinsta: the librarian's window needs a display (see pxlinsta --help)\n",
+                       stderr);
+            return EXIT_FAILED;
+        }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -66,7 +71,21 @@ int main(int argc, char** argv) {
     int code = EXIT_FAILED;
     if (PxlInitialize(hab, &instance) != PxlOwnError(PXLERR_NONE) ||
         PoolCreate(nullptr, &pool) != 0) {
-        Say(MSG_INIT_FAILED, "");
+        if (window)
+            ShowInstallerMessage(HWND_DESKTOP, MSG_INIT_FAILED);
+        else
+            Say(MSG_INIT_FAILED, "");
+    } else if (window) {
+        code = EXIT_DONE;
+        const std::string title = InstallerText(STR_TITLE);
+        HELPINIT init{};
+        init.phtHelpTable = kLibrarianHelp;
+        init.pszHelpWindowTitle = title.c_str();
+        init.pszHelpLibraryName = "PXLINSTA.HLP";
+        HWND help = WinCreateHelpInstance(hab, &init);
+        if (help == NULLHANDLE) ShowInstallerMessage(HWND_DESKTOP, MSG_HELP_INIT_FAILED);
+        RunLibrarian(hab, instance, &help);
+        if (help != NULLHANDLE) WinDestroyHelpInstance(help);
     } else {
         code = RunArguments(
             args,

@@ -1,10 +1,15 @@
 #include "imaging/installer/messages.h"
 
+#include "imaging/installer/librarian.h"
+
 #include "platform/kernel/resources.h"
 #include "platform/window/win.h"
+#include "platform/window/winres.h"
 
-// The texts are the program's string resources (module 0).
+// The program's resources (module 0): the texts and the librarian's dialogs.
 TESSARO_RESOURCES(
+    DialogResource(IDD_LIBRARIAN, kLibrarianDialog), DialogResource(IDD_FORMATS, kFormatsDialog),
+    DialogResource(IDD_DETAILS, kDetailsDialog),
     StringResource(STR_TITLE, "Paxelware Format Librarian"),
     StringResource(MSG_NO_INSTALL_NAME, "A format handler DLL to install was not specified."),
     StringResource(MSG_NO_UNINSTALL_NAME, "A format handler DLL to uninstall was not specified."),

@@ -1,10 +1,14 @@
-// The library's string table, a resource of the module: error texts by
-// code, installation results, and the dialogs' messages and captions.
+// The library's resources: the dialogs, and the string table of error texts
+// by code, installation results, and the dialogs' messages and captions.
+#include "imaging/library/dialog_ids.h"
 #include "imaging/library/library.h"
 #include "platform/kernel/resources.h"
 #include "platform/window/win.h"
+#include "platform/window/winres.h"
 
 TESSARO_RESOURCES(
+    DialogResource(IDD_OPEN, kOpenDialog), DialogResource(IDD_SAVE, kSaveDialog),
+    DialogResource(IDD_PRINT, kPrintDialog),
     StringResource(PXLSTR_DETERMINE, "(Determine the file format)"),
     StringResource(PXLSTR_NOMEMORY, "Cannot get needed memory"),
     StringResource(PXLSTR_INVALIDDISK, "An invalid disk drive was indicated"),

@@ -4,7 +4,18 @@ bool ParseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
                          std::string* error) {
     *request = ConvertRequest{};
     std::vector<std::string> files;
-    bool list = false, formatGiven = false;
+    bool list = false, formatGiven = false, print = false;
+    // An option's value: the next argument, or what follows "=".
+    auto value = [&](std::size_t& i, const std::string& name, std::string* to) {
+        const std::string& a = args[i];
+        if (a == name) {
+            if (i + 1 == args.size()) return false;
+            *to = args[++i];
+        } else {
+            *to = a.substr(name.size() + 1);
+        }
+        return !to->empty();
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -26,6 +37,17 @@ bool ParseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
             }
             request->format = a == "--format" ? args[++i] : a.substr(9);
             formatGiven = true;
+        } else if (a == "--print" || a.rfind("--print=", 0) == 0) {
+            if (!value(i, "--print", &request->printer)) {
+                *error = "--print needs the name of a defined printer";
+                return false;
+            }
+            print = true;
+        } else if (a == "--to-file" || a.rfind("--to-file=", 0) == 0) {
+            if (!value(i, "--to-file", &request->toFile)) {
+                *error = "--to-file needs the name of the file to print into";
+                return false;
+            }
         } else if (a == "--") {
             files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -42,6 +64,19 @@ bool ParseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
             return false;
         }
         request->action = ConvertRequest::LIST;
+        return true;
+    }
+    if (print || !request->toFile.empty()) {
+        if (!print) {
+            *error = "--to-file goes with --print";
+            return false;
+        }
+        if (files.size() != 1 || formatGiven || request->dialog) {
+            *error = "--print takes one input file and no format";
+            return false;
+        }
+        request->action = ConvertRequest::PRINT;
+        request->input = files[0];
         return true;
     }
     if (request->dialog && files.empty() && formatGiven && !request->format.empty()) {

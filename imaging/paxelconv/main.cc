@@ -3,7 +3,8 @@
 // by recognition; the output's is named with --format or found from the
 // output's extension (the first format that saves files with it). The
 // saving format's properties are those stored in the profile, or those
-// chosen in its dialog (--properties).
+// chosen in its dialog (--properties). --print prints the image on a printer
+// the spooler defines, at its own size at the page's origin.
 //   exit 0 done, 1 failure (the library's error text is printed), 2 usage
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/library/printers.h"
 #include "imaging/paxelconv/command_line.h"
 #include "imaging/shared/binding.h"
 #include "platform/kernel/drives.h"
@@ -29,6 +31,7 @@ constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 constexpr const char* kUsageText =
     "Usage: paxelconv IN OUT [--format \"SHORT NAME\"] [--properties]\n"
     "       paxelconv --format \"SHORT NAME\" --properties\n"
+    "       paxelconv IN --print PRINTER [--to-file FILE]\n"
     "       paxelconv --list\n"
     "Converts the image file IN into OUT through the imaging library and the\n"
     "format handler libraries installed for it (pxlinsta -i PXLFMT16 installs\n"
@@ -44,6 +47,12 @@ constexpr const char* kUsageText =
     "                  saves (Set also keeps the choice, Apply uses it this\n"
     "                  once, Cancel stops); without files, edits the format's\n"
     "                  stored properties\n"
+    "  --print PRINTER prints IN on a printer the spooler defines (its name as\n"
+    "                  the print dialog lists it, in the profile application\n"
+    "                  \"VX_SPOOLER_PRINTER\"), at the image's own size at the\n"
+    "                  page's origin, with the printer's default job properties\n"
+    "  --to-file FILE  with --print: writes the printed page (PDF) into FILE,\n"
+    "                  which must not exist, instead of the printer's queue\n"
     "  --list          lists the installed formats and what they can do\n"
     "  --help          shows this text\n"
     "  --version       shows the version\n"
@@ -183,11 +192,49 @@ bool IsFileOrMissing(const std::string& name, bool* exists) {
     return !*exists || S_ISREG(st.st_mode);
 }
 
+int PrintImage(HIAB instance, const ConvertRequest& r) {
+    PXLPRINTER printer{};
+    if (!ReadPrinter(r.printer, &printer)) {
+        std::string known;
+        for (const std::string& name : PrinterNames()) known += (known.empty() ? "" : ", ") + name;
+        return Fail("no printer is called \"" + r.printer + "\" (" +
+                    (known.empty() ? std::string("no printer is defined") : "defined: " + known) +
+                    ")");
+    }
+    const std::string in = FileArgument(r.input);
+    bool exists = false;
+    if (!IsFileOrMissing(in, &exists)) return Fail(r.input + ": not a regular file");
+    if (!exists) return Fail(r.input + ": no such file");
+    if (!r.toFile.empty()) {
+        const std::string out = FileArgument(r.toFile);
+        if (!IsFileOrMissing(out, &exists) || exists)
+            return Fail(r.toFile + ": exists already; remove it or name another file");
+        std::snprintf(printer.szFileName, sizeof printer.szFileName, "%s", out.c_str());
+    }
+    std::snprintf(printer.szDocumentName, sizeof printer.szDocumentName, "%s", r.input.c_str());
+    const HAB hab = PxlQueryHab(instance);
+    const LONG size = DevPostDeviceModes(hab, nullptr, printer.szDriverName, printer.szDeviceName,
+                                         printer.szQueueName, DPDM_QUERYJOBPROP);
+    std::vector<BYTE> properties(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    if (size > 0 && DevPostDeviceModes(hab, reinterpret_cast<PDRIVDATA>(properties.data()),
+                                       printer.szDriverName, printer.szDeviceName,
+                                       printer.szQueueName, DPDM_QUERYJOBPROP) == DEV_OK)
+        printer.pJobProperties = reinterpret_cast<PDRIVDATA>(properties.data());
+
+    HBITMAP bitmap = PxlLoadImage(instance, nullptr, in.c_str(), nullptr);
+    if (bitmap == 0) return Fail(r.input + ": " + ErrorText(instance));
+    const BOOL printed = PxlPrintImage(instance, bitmap, nullptr, &printer);
+    GpiDeleteBitmap(bitmap);
+    if (!printed) return Fail(r.printer + ": " + ErrorText(instance));
+    return kDone;
+}
+
 int Convert(HIAB instance, const ConvertRequest& r) {
     const Formats formats = ListFormats(instance);
     if (formats.all.empty())
         return Fail("no format handler library is installed (pxlinsta -i PXLFMT16 installs one)");
     if (r.action == ConvertRequest::LIST) return List(formats);
+    if (r.action == ConvertRequest::PRINT) return PrintImage(instance, r);
     std::string why;
     if (r.action == ConvertRequest::PROPERTIES) {
         HFORMAT format = Named(formats, r.format);
@@ -231,7 +278,8 @@ int main(int argc, char** argv) {
     if (!ParseConvertRequest(std::vector<std::string>(argv + 1, argv + argc), &request, &error)) {
         std::fprintf(
             stderr,
-            "paxelconv: %s\nUsage: paxelconv IN OUT [--format \"SHORT NAME\"] | --list | --help\n",
+            "paxelconv: %s\nUsage: paxelconv IN OUT [--format \"SHORT NAME\"] | IN --print PRINTER "
+            "| --list | --help\n",
             error.c_str());
         return kUsage;
     }

@@ -53,6 +53,7 @@ void buildItems(HWND dlg, QWidget* container, QVBoxLayout* rows,
         if (w == nullptr || !w->widget) continue;
         QWidget* q = w->widget;
         if (item.cx > 0) q->setMinimumWidth(item.cx);
+        if (item.cy > 0) q->setMinimumHeight(item.cy);
         if (auto* group = dynamic_cast<QGroupBox*>(q)) {
             auto* inner = new QVBoxLayout(group);
             buildItems(dlg, group, inner, item.children, nullptr);

@@ -20,6 +20,7 @@ struct DLGITEMDEF {
     ULONG layout = 0;                       ///< DLGITEM_* flags
     std::vector<DLGITEMDEF> children = {};  ///< the items inside a group box
     LONG cx = 0;                            ///< preferred width in pels (0: natural)
+    LONG cy = 0;                            ///< preferred height in pels (0: natural)
 };
 
 struct DLGDEF {

@@ -77,14 +77,24 @@ class Pxlinsta : public ::testing::Test {
     imaging_test::Environment env_;
 };
 
-TEST_F(Pxlinsta, HelpVersionAndNoArgumentsTouchNothing) {
+TEST_F(Pxlinsta, HelpAndVersionTouchNothing) {
     Result help = RunPxlinsta({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("Usage: pxlinsta"), std::string::npos);
     Result version = RunPxlinsta({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("pxlinsta (Tessaro utilities) ", 0), 0u) << version.out;
-    EXPECT_EQ(RunPxlinsta({}).code, 2) << "no window yet: nothing to do";
+    // Without a display the window says so instead of failing in the window system.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+    Result window = RunPxlinsta({});
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(window.code, 4);
+    EXPECT_NE(window.out.find("needs a display"), std::string::npos) << window.out;
     EXPECT_FALSE(std::filesystem::exists(env_.root() + "/user.ini"));
 }
 

@@ -118,6 +118,35 @@ TEST_F(Paxelconv, NothingInstalled) {
     EXPECT_NE(r.out.find("pxlinsta -i PXLFMT16"), std::string::npos) << r.out;
 }
 
+TEST_F(Paxelconv, PrintsOnADefinedPrinterIntoAFile) {
+    ASSERT_EQ(RunProgram({kBin + "/profile", "--system", "set", "VX_SPOOLER_PRINTER", "Office",
+                          "FILE;CUPS;no-such-queue;"})
+                  .code,
+              0);
+    RunResult printed = run({kGif, "--print", "Office", "--to-file", host("page.pdf")});
+    ASSERT_EQ(printed.code, 0) << printed.out;
+    EXPECT_EQ(env_.read("page.pdf").rfind("%PDF-", 0), 0u);
+    RunResult gs = RunProgram(
+        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", host("page.pdf")},
+        true);
+    EXPECT_EQ(gs.code, 0) << "Ghostscript opens the output: " << gs.out;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } kCases[] = {
+        {{kGif, "--print", "Nobody"}, "no printer is called \"Nobody\" (defined: Office)"},
+        {{kGif, "--print", "Office"}, "Office: Printing was not successful"},  // no such queue
+        {{kGif, "--print", "Office", "--to-file", host("page.pdf")}, "exists already"},
+        {{host("none.gif"), "--print", "Office"}, "no such file"},
+    };
+    for (const auto& c : kCases) {
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
 TEST(PaxelconvCommandLine, Parsing) {
     const struct {
         std::vector<std::string> args;
@@ -139,6 +168,12 @@ TEST(PaxelconvCommandLine, Parsing) {
         {{"--format", "PSEG", "--properties"}, true, ConvertRequest::PROPERTIES, "PSEG"},
         {{"--properties"}, false, ConvertRequest::CONVERT, ""},
         {{"-x", "a", "b"}, false, ConvertRequest::CONVERT, ""},
+        {{"a", "--print", "Office"}, true, ConvertRequest::PRINT, ""},
+        {{"--print=Office", "a", "--to-file", "x.pdf"}, true, ConvertRequest::PRINT, ""},
+        {{"a", "--print"}, false, ConvertRequest::CONVERT, ""},
+        {{"a", "b", "--print", "Office"}, false, ConvertRequest::CONVERT, ""},
+        {{"a", "--to-file", "x.pdf"}, false, ConvertRequest::CONVERT, ""},
+        {{"a", "--print", "Office", "--format", "PSEG"}, false, ConvertRequest::CONVERT, ""},
     };
     for (const auto& c : kCases) {
         ConvertRequest r;
