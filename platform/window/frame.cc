@@ -133,12 +133,17 @@ void applyTrackHints(HWND frame, QWidget& q) {
         q.setSizeIncrement(0, 0);
         q.setBaseSize(0, 0);
     }
+    // The limits never take the program's own size away (it is kept as given);
+    // sizes the user makes beyond them are corrected in resizeEvent.
     if (min)
-        q.setMinimumSize(std::max(0, int(ti.ptlMinTrackSize.x) - deco.width()),
-                         std::max(0, int(ti.ptlMinTrackSize.y) - deco.height()));
+        q.setMinimumSize(
+            std::min(q.width(), std::max(0, int(ti.ptlMinTrackSize.x) - deco.width())),
+            std::min(q.height(), std::max(0, int(ti.ptlMinTrackSize.y) - deco.height())));
     q.setMaximumSize(
-        max ? std::max(1, int(ti.ptlMaxTrackSize.x) - deco.width()) : QWIDGETSIZE_MAX,
-        max ? std::max(1, int(ti.ptlMaxTrackSize.y) - deco.height()) : QWIDGETSIZE_MAX);
+        max ? std::max(q.width(), std::max(1, int(ti.ptlMaxTrackSize.x) - deco.width()))
+            : QWIDGETSIZE_MAX,
+        max ? std::max(q.height(), std::max(1, int(ti.ptlMaxTrackSize.y) - deco.height()))
+            : QWIDGETSIZE_MAX);
 }
 
 }  // namespace
@@ -199,6 +204,30 @@ void FrameWidget::resizeEvent(QResizeEvent* e) {
     toFrame(this, WM_SIZE, MPFROM2SHORT(e->oldSize().width(), e->oldSize().height()),
             MPFROM2SHORT(e->size().width(), e->size().height()));
     if (lookup(h) != nullptr) applyTrackHints(h, *this);
+}
+
+void FrameWidget::programResize(QSize size, bool sizable) {
+    if (!sizable) {
+        setFixedSize(size);
+        return;
+    }
+    // The limits are asked again after the change (the frame's controls may have
+    // changed meanwhile); 1 x 1, not 0 x 0: a minimum of its own keeps the
+    // layout's off it. The grid counts from the new size.
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (QSize inc = sizeIncrement(); inc.width() > 0 && inc.height() > 0)
+        setBaseSize(size.width() % inc.width(), size.height() % inc.height());
+    resize(size);
+}
+
+void FrameWidget::paintEvent(QPaintEvent* e) {
+    // The window manager may decorate the frame without moving or sizing it;
+    // the first paint comes after that.
+    HWND h = handleOfWidget(this);
+    if (Window* w = lookup(h); w != nullptr && w->placed && decoration(*this) != w->placedDeco)
+        QTimer::singleShot(0, this, [h] { settlePlacement(h); });
+    QWidget::paintEvent(e);
 }
 
 void FrameWidget::moveEvent(QMoveEvent*) {

@@ -71,7 +71,6 @@ class Tracker : public QObject {
         origin_ = QCursor::pos();
         outline_.place(qtRect(start_));
         outline_.show();
-        gTracking = this;
     }
     ~Tracker() override { gTracking = nullptr; }
     bool accepted = false;
@@ -225,6 +224,7 @@ BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti) {
     QEventLoop loop;
     Tracker t(pti, &loop);
     qApp->installEventFilter(&t);
+    gTracking = &t;  // tracking, for the test hook too, once keys and pointer reach it
     ++threadQueue(true)->depth;
     loop.exec();
     --threadQueue(true)->depth;

@@ -43,12 +43,17 @@ class FrameWidget : public QWidget {
   public:
     FrameWidget();
     QGridLayout* grid() const { return grid_; }
+    /// The program's own size (without decoration): neither held by the
+    /// limits of the user's sizing nor moved off it by the window manager's
+    /// grid; without a sizing border the frame keeps it fixed.
+    void programResize(QSize size, bool sizable);
 
   protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:

@@ -504,12 +504,9 @@ QSize placeTopLevel(HWND hwnd, Window& w, const QRect& outer) {
     QSize deco = q->frameGeometry().size() - q->size();
     QSize size(std::max(0, outer.width() - deco.width()),
                std::max(0, outer.height() - deco.height()));
-    if (w.kind == Kind::Frame) {
+    if (auto* fw = w.kind == Kind::Frame ? dynamic_cast<FrameWidget*>(q) : nullptr) {
         FrameSizing sizing(hwnd);  // the program's own size: not snapped to the track grid
-        if (!(w.frameFlags & FCF_SIZEBORDER))
-            q->setFixedSize(size);  // without a sizing border only the program sizes it
-        else
-            q->resize(size);
+        fw->programResize(size, (w.frameFlags & FCF_SIZEBORDER) != 0);
     } else {
         q->resize(size);
     }

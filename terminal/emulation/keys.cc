@@ -25,7 +25,7 @@ bool ApplyCommonKeyRules(const KeyMessage& k, Client& client) {
             client.send(&code, 1);
             return true;
         }
-        if (k.has(KC_SCANCODE) && k.scan == SCAN_RIGHT_CTRL) {
+        if (k.has(KC_SCANCODE) && k.scan == SCAN_RIGHTCTRL) {
             client.send("\r", 1);
             return true;
         }

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "platform/window/constants.h"
+#include "platform/window/scancodes.h"
 #include "terminal/emulation/screen.h"
 
 namespace emu {
-
-/// Scan code of the right Control key in the platform's keyboard numbering.
-/// The window layer's scan-code table is the source of these numbers.
-constexpr std::uint8_t SCAN_RIGHT_CTRL = 91;
 
 /// The fields of a character message.
 struct KeyMessage {

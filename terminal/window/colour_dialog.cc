@@ -103,27 +103,31 @@ MRESULT EXPENTRY ColourProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void DefineColourDialog() {
-    std::vector<DLGITEMDEF> items;
-    for (const FieldType& f : kFields) {
-        items.push_back({WC_BUTTON, f.radio, f.text, WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON});
-        items.push_back(
-            {WC_BUTTON, f.swatch, "", WS_VISIBLE | BS_USERBUTTON, DLGITEM_SAMEROW, {}, 40});
-    }
-    for (USHORT i = 0; i < 8; ++i)
-        items.push_back({WC_BUTTON,
-                         static_cast<USHORT>(IDC_COLFIRST + i),
-                         "",
-                         WS_VISIBLE | WS_TABSTOP | BS_USERBUTTON,
-                         i ? DLGITEM_SAMEROW : 0u,
-                         {},
-                         32});
-    for (auto [id, text] : {std::pair<USHORT, const char*>{IDC_COLSET, "~Set"},
-                            {IDC_COLRESET, "~Reset"},
-                            {IDC_COLSAVE, "S~ave"},
-                            {IDC_COLOK, "OK"}})
-        items.push_back({WC_BUTTON, id, text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON});
-    WinDefineDialog(0, IDD_COLORS, DLGDEF{"KORDAN Color Selection", items});
+const DLGDEF& ColourDialog() {
+    static const DLGDEF dialog = [] {
+        std::vector<DLGITEMDEF> items;
+        for (const FieldType& f : kFields) {
+            items.push_back(
+                {WC_BUTTON, f.radio, f.text, WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON});
+            items.push_back(
+                {WC_BUTTON, f.swatch, "", WS_VISIBLE | BS_USERBUTTON, DLGITEM_SAMEROW, {}, 40});
+        }
+        for (USHORT i = 0; i < 8; ++i)
+            items.push_back({WC_BUTTON,
+                             static_cast<USHORT>(IDC_COLFIRST + i),
+                             "",
+                             WS_VISIBLE | WS_TABSTOP | BS_USERBUTTON,
+                             i ? DLGITEM_SAMEROW : 0u,
+                             {},
+                             32});
+        for (auto [id, text] : {std::pair<USHORT, const char*>{IDC_COLSET, "~Set"},
+                                {IDC_COLRESET, "~Reset"},
+                                {IDC_COLSAVE, "S~ave"},
+                                {IDC_COLOK, "OK"}})
+            items.push_back({WC_BUTTON, id, text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON});
+        return DLGDEF{"KORDAN Color Selection", items};
+    }();
+    return dialog;
 }
 
 void RunColourDialog(Terminal& t) {

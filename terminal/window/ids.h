@@ -17,6 +17,10 @@ constexpr ULONG UM_ALARM = WM_USER + 9;
 /// The logon script starts (its dialog opens on the window thread) or ends.
 constexpr ULONG UM_SCRIPTSTART = WM_USER + 10;
 constexpr ULONG UM_SCRIPTEND = WM_USER + 11;
+/// Leaves the maximised form (scroll bars again, the size before).
+constexpr ULONG UM_UNMAXIMISE = WM_USER + 12;
+/// The paste thread's mark: the characters posted before it have been typed.
+constexpr ULONG UM_PASTED = WM_USER + 13;
 
 constexpr ULONG ID_RESOURCES = 1;
 constexpr ULONG ID_HELPTABLE = 1999;

@@ -12,6 +12,7 @@
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
 #include "terminal/window/ids.h"
+#include "terminal/window/paste.h"
 #include "terminal/window/terminal_window.h"
 
 namespace {
@@ -23,14 +24,6 @@ constexpr char kUsage[] =
     "PROFILE the stored terminal profile to start with (default DEFAULT).\n"
     "Serial ports map to host devices through the system profile's \"Ports\"\n"
     "application (COM1 = /dev/ttyUSB0, or exec:COMMAND for a program).\n";
-
-void loadColours(twy::Terminal& t) {
-    emu::ColourBytes map{};
-    ULONG cb = map.size();
-    if (PrfQueryProfileData(HINI_USERPROFILE, twy::kProfileApp, "_TWYColors", map.data(), &cb) &&
-        cb == map.size())
-        t.colours.load(map);
-}
 
 }  // namespace
 
@@ -69,22 +62,25 @@ int main(int argc, char** argv) {
     twy::LoadProfile(current.name(), current);
     t.session->profile().set(current);
     WinPostMsg(t.client, twy::UM_APPLYPROFILE, nullptr, nullptr);
-    loadColours(t);
-    WinPostMsg(t.client, twy::UM_FITFRAME, MPFROMSHORT(1), nullptr);
+    twy::LoadWindowSettings(t);
 
     QMSG q;
     for (;;) {
         while (WinGetMsg(t.hab, &q, 0, 0, 0)) WinDispatchMsg(t.hab, &q);
         bool savePosition = false;
         if (twy::RunExitDialog(t, &savePosition)) {
-            if (savePosition)
-                twy::SaveColours(t);  // the frame position is kept by the window's settings
+            if (savePosition) {
+                twy::SaveFramePosition(t);
+                twy::SaveColours(t);
+            }
             break;
         }
     }
+    twy::StopPasting(t);
     t.scriptRunning = false;
     for (int i = 0; i < 50 && t.scriptThread.load(); ++i)
         DosSleep(100);  // it sees the flag within 0.8 s
+    t.hostPrinter.close();
     twy::WriteElement(t.session->pool(), t.session->lineOut(),
                       twy::ControlElement(twy::LINE_CLOSE_PORT), 20);
     if (help) WinDestroyHelpInstance(help);

@@ -7,14 +7,19 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/threads.h"
+#include "platform/profile/profile.h"
 #include "platform/video/avio_window.h"
 #include "terminal/emulation/keys.h"
+#include "terminal/print/screen_print.h"
 #include "terminal/profile/profiles.h"
 #include "terminal/session/line_out.h"
+#include "terminal/window/clipboard.h"
 #include "terminal/window/colour_dialog.h"
 #include "terminal/window/dialogs.h"
+#include "terminal/window/fonts.h"
 #include "terminal/window/ids.h"
-#include "terminal/window/resources.h"
+#include "terminal/window/mark.h"
+#include "terminal/window/paste.h"
 
 namespace twy {
 namespace {
@@ -55,6 +60,24 @@ void layout(Terminal& t, HWND hwnd) {
         std::clamp<LONG>((r.xRight - r.xLeft) / std::max<SHORT>(1, t.cellWidth), 1, emu::kCols));
     const SHORT rows = static_cast<SHORT>(
         std::clamp<LONG>((r.yTop - r.yBottom) / std::max<SHORT>(1, t.cellHeight), 1, emu::kRows));
+    t.visibleCols = cols;
+    t.visibleRows = rows;
+    // Made smaller than the screen by the user: the scroll bars come back.
+    if (t.maximised && !t.framing && (cols < emu::kCols || rows < emu::kRows))
+        WinPostMsg(hwnd, UM_UNMAXIMISE, nullptr, nullptr);
+    // The first fit was made before the desktop decorated the frame, which took
+    // the decoration from it: fitted again with what the frame's parts are now.
+    if (t.refit.cx && !t.framing) {
+        SWP f{};
+        WinQueryWindowPos(t.frame, &f);
+        if (f.cx != t.refit.cx || f.cy != t.refit.cy) {
+            t.refit = SWP{};  // sized since, by the user or the program
+        } else if (r.xRight - r.xLeft != emu::kCols * t.cellWidth ||
+                   r.yTop - r.yBottom != emu::kRows * t.cellHeight) {
+            t.refit = SWP{};
+            WinPostMsg(hwnd, UM_FITFRAME, MPFROMSHORT(2), nullptr);
+        }
+    }
     t.originCol = std::clamp<SHORT>(t.originCol, 0, static_cast<SHORT>(emu::kCols - cols));
     t.originRow = std::clamp<SHORT>(t.originRow, 0, static_cast<SHORT>(emu::kRows - rows));
     if (HWND h = WinWindowFromID(t.frame, FID_HORZSCROLL)) {
@@ -108,21 +131,6 @@ void scroll(Terminal& t, HWND hwnd, bool horizontal, USHORT command, SHORT posit
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
-// Sizes the frame so that its client shows all 80 x 25 cells.
-void fitFrame(Terminal& t) {
-    VioGetDeviceCellSize(&t.cellHeight, &t.cellWidth, t.hvps);
-    SWP frame{}, client{};
-    WinQueryWindowPos(t.frame, &frame);
-    WinQueryWindowPos(t.client, &client);
-    const LONG cx = frame.cx - client.cx + emu::kCols * t.cellWidth;
-    const LONG cy = frame.cy - client.cy + emu::kRows * t.cellHeight;
-    WinSetWindowPos(t.frame, 0, frame.x, frame.y + frame.cy - cy, cx, cy,
-                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-    t.originRow = t.originCol = 0;
-    VioSetOrg(0, 0, t.hvps);
-    WinSetFocus(HWND_DESKTOP, t.client);
-}
-
 bool create(Terminal& t, HWND hwnd) {
     WinSetWindowPtr(hwnd, QWL_USER, &t);
     t.client = hwnd;
@@ -150,6 +158,9 @@ bool create(Terminal& t, HWND hwnd) {
         setup.handlers.add(type, [e](const char* p, std::size_t n) { e->receive(p, n); });
     }
     setup.lineInHooks.alarm = [&t] { PostRetry(t.client, UM_ALARM, nullptr, nullptr); };
+    setup.lineInHooks.capture = [&t](const char* chars, std::size_t n) {
+        t.capture.copy(chars, n);
+    };
     setup.portOpenFailed = [&t](APIRET rc) {
         PostRetry(t.client, UM_PORTERROR, MPFROMLONG(rc), nullptr);
     };
@@ -185,13 +196,32 @@ void applyProfile(Terminal& t) {
     WinPostMsg(t.client, WM_COMMAND, MPFROMSHORT(IDM_CONNECT), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }
 
+void printScreen(Terminal& t) {
+    PrintScreen(ScreenText(t));
+    WinAlarm(HWND_DESKTOP, WA_NOTE);
+}
+
+// Capture on, or off: what it collected goes to the clipboard as text.
+void toggleCapture(Terminal& t) {
+    const HWND menu = WinWindowFromID(t.frame, FID_MENU);
+    if (!t.capture.on()) {
+        WinCheckMenuItem(menu, IDM_CAPTURE, TRUE);
+        t.capture.start();
+        return;
+    }
+    std::string text = t.capture.stop();
+    WinCheckMenuItem(menu, IDM_CAPTURE, FALSE);
+    // The clipboard's text ends at a zero; received zeros are left out, not the rest.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    SetClipboardText(t.hab, text);
+}
+
 void character(Terminal& t, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const emu::KeyMessage k = emu::KeyMessage::FromParams(
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mp1)),
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mp2)));
     if (k.virtualKey() && k.vk == VK_PRINTSCRN) {
-        if (!k.has(KC_KEYUP))
-            WinAlarm(HWND_DESKTOP, WA_NOTE);  // the screen print comes with printing
+        if (!k.has(KC_KEYUP)) printScreen(t);
         return;
     }
     if (k.has(KC_DEADKEY)) {
@@ -234,6 +264,24 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
         case IDM_COLORS:
             RunColourDialog(t);
             break;
+        case IDM_PRINTSCREEN:
+            printScreen(t);
+            break;
+        case IDM_CAPTURE:
+            toggleCapture(t);
+            break;
+        case IDM_CLOSEPRINT:
+            t.hostPrinter.close();
+            break;
+        case IDM_MARK:
+            Mark(t, false);
+            break;
+        case IDM_COPY:
+            CopyMark(t);
+            break;
+        case IDM_PASTE:
+            Paste(t);
+            break;
         case IDM_HELPFORHELP:
         case IDM_EXTHELP:
         case IDM_KEYSHELP:
@@ -254,7 +302,9 @@ MRESULT command(Terminal& t, HWND hwnd, USHORT id) {
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             break;
         default:
-            break;  // printing, capture, mark and paste come with their own code
+            if (id >= IDM_FONT_FIRST && id < IDM_FONT_FIRST + kMaxFonts)
+                ChooseFont(t, id - IDM_FONT_FIRST);
+            break;
     }
     return nullptr;
 }
@@ -278,6 +328,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinQueryWindowRect(hwnd, &r);
                 WinFillRect(hps, &r, CLR_BLACK);
                 VioShowPS(emu::kRows, emu::kCols, 0, t->hvps);
+                DrawMark(*t, hps);
             }
             WinEndPaint(hps);
             return nullptr;
@@ -300,6 +351,19 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             character(*t, hwnd, mp1, mp2);
             return MRFROMLONG(TRUE);
+        case WM_BUTTON1DOWN:
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            Mark(*t, true,
+                 {static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))});
+            return MRFROMLONG(TRUE);
+        case WM_INITMENU:
+            if (SHORT1FROMMP(mp1) == IDM_EDIT)
+                WinEnableMenuItem(WinWindowFromID(t->frame, FID_MENU), IDM_PASTE,
+                                  ClipboardHasText(*t));
+            return nullptr;
+        case UM_PASTED:
+            PasteMarkReached(*t);
+            return nullptr;
         case WM_COMMAND:
             return command(*t, hwnd, SHORT1FROMMP(mp1));
         case UM_APPLYPROFILE:
@@ -317,16 +381,29 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (t->painting) WinInvalidateRect(hwnd, nullptr, FALSE);
             return nullptr;
         case UM_FITFRAME:
+            FitFrame(*t, SHORT1FROMMP(mp1));
+            return nullptr;
         case UM_RESTOREFRAME:
-            fitFrame(*t);
+            RestoreFrame(*t);
+            return nullptr;
+        case UM_UNMAXIMISE:
+            Unmaximise(*t);
+            return nullptr;
+        case UM_SAVEPOS:
+            RememberPosition(*t);
+            return nullptr;
+        case WM_SAVEAPPLICATION:
+            SaveFramePosition(*t);
+            SaveColours(*t);
             return nullptr;
         case UM_CLOSESTATUS:
             CloseStatusQueue(*t);
             return nullptr;
         case HM_QUERY_KEYS_HELP:
             return MRFROMSHORT(2002);
+        case HM_EXT_HELP_UNDEFINED:
         case HM_ERROR: {
-            const ULONG code = LONGFROMMP(mp1);
+            const ULONG code = msg == HM_ERROR ? LONGFROMMP(mp1) : 0x2010;
             char text[64];
             if (code == 0x2007) {
                 std::snprintf(text, sizeof text, "Help Terminated Due to Error");
@@ -373,21 +450,37 @@ void LineClient::markProfileInUse() {
 }
 
 void LineClient::hostPrintStart() {
-    std::lock_guard g(t_.printLock);
-    t_.hostPrintDocument.clear();
+    t_.hostPrinter.start();
 }
 
 void LineClient::hostPrint(const std::string& bytes, bool end) {
-    std::lock_guard g(t_.printLock);
-    t_.hostPrintDocument += bytes;
-    if (end) ++t_.hostPrintDocuments;
+    t_.hostPrinter.data(bytes, end);
 }
 
 HWND CreateHelp(HAB hab) {
-    static const HELPSUBTABLE_ENTRY kSubtable[] = {{IDM_SELECTPROFILE, 2100}, {IDM_CONNECT, 2000},
-                                                   {IDM_HANGUP, 2000},        {IDM_SEND, 2800},
-                                                   {IDM_RECEIVE, 2800},       {0, 0}};
-    static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000}, {0, nullptr, 0}};
+    static const HELPSUBTABLE_ENTRY kSubtable[] = {{IDM_SELECTPROFILE, 2100},
+                                                   {IDM_DELETEPROFILE, 2600},
+                                                   {IDM_INITPROFILES, 2600},
+                                                   {IDM_CONNECT, 2000},
+                                                   {IDM_ABORTCONNECT, 2000},
+                                                   {IDM_HANGUP, 2000},
+                                                   {IDM_PRINTSCREEN, 2200},
+                                                   {IDM_CAPTURE, 2200},
+                                                   {IDM_CLOSEPRINT, 2200},
+                                                   {IDM_MARK, 2300},
+                                                   {IDM_COPY, 2300},
+                                                   {IDM_PASTE, 2300},
+                                                   {IDM_FONTS, 2500},
+                                                   {IDM_COLORS, 2700},
+                                                   {IDM_SEND, 2800},
+                                                   {IDM_RECEIVE, 2800},
+                                                   {0, 0}};
+    static const HELPSUBTABLE_ENTRY kNone[] = {{0, 0}};
+    // The dialogs' Help buttons show their dialog's panel.
+    static const HELPTABLE kTable[] = {{ID_RESOURCES, kSubtable, 2000},
+                                       {IDD_SETTINGS, kNone, 2100},
+                                       {IDD_LOGONKEYS, kNone, 2400},
+                                       {0, nullptr, 0}};
     HELPINIT init;
     init.phtHelpTable = kTable;
     init.pszHelpWindowTitle = "Help for TALKWYN";
@@ -420,7 +513,6 @@ void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void RegisterTerminalClass(HAB hab) {
-    DefineResources();
     WinRegisterClass(hab, kClientClass, ClientProc, CS_SIZEREDRAW, sizeof(void*));
 }
 
@@ -428,12 +520,24 @@ HWND CreateTerminalWindow(Terminal& t) {
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX |
                 FCF_VERTSCROLL | FCF_HORZSCROLL | FCF_ICON | FCF_ACCELTABLE | FCF_SHELLPOSITION |
                 FCF_TASKLIST;
+    DefineTransferDialogs();
     gCreating = &t;
     HWND client = 0;
     t.frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kClientClass, "TALKWYN", 0, 0, ID_RESOURCES,
                                  &client);
     gCreating = nullptr;
+    if (t.frame) SubclassFrame(t);
     return t.frame;
+}
+
+void LoadWindowSettings(Terminal& t) {
+    emu::ColourBytes map{};
+    ULONG cb = map.size();
+    if (PrfQueryProfileData(HINI_USERPROFILE, kProfileApp, "_TWYColors", map.data(), &cb) &&
+        cb == map.size())
+        t.colours.load(map);
+    t.saved = LoadFramePosition();
+    StartFonts(t);
 }
 
 std::string ScreenText(Terminal& t) {

@@ -8,14 +8,19 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/graphics/dev.h"
 #include "platform/video/vio.h"
 #include "platform/window/win.h"
 #include "terminal/emulation/colour_map.h"
 #include "terminal/emulation/emulation.h"
 #include "terminal/emulation/vio_screen.h"
+#include "terminal/print/capture.h"
+#include "terminal/print/host_print.h"
 #include "terminal/session/command_line.h"
 #include "terminal/session/session.h"
+#include "terminal/window/frame.h"
 #include "terminal/window/transfers.h"
 
 namespace twy {
@@ -56,16 +61,33 @@ struct Terminal {
     bool painting = true;
     SHORT originRow = 0, originCol = 0;
     SHORT cellWidth = 8, cellHeight = 16;
+    SHORT visibleRows = emu::kRows, visibleCols = emu::kCols;
+    // Frame and fonts.
+    bool maximised = false;  ///< 80 x 25 cells without scroll bars, in place of maximised
+    bool framing = false;    ///< the window itself is sizing the frame
+    bool fitted = false;     ///< the frame was fitted and shown once
+    SWP refit{};  ///< the first fit of 80 x 25 cells, made before the desktop decorated the frame
+    SWP restoreTo{};  ///< where leaving the maximised form goes
+    FramePosition saved;
+    std::vector<VIOFONTCELLSIZE> cellSizes;  ///< the Fonts submenu's items
+    int fontIndex = -1;
+    // Mark (cells of the screen, inclusive) and paste.
+    bool markActive = false;
+    int markTop = 0, markLeft = 0, markBottom = 0, markRight = 0;
+    std::mutex pasteLock;
+    std::string pasteText;  ///< under pasteLock: what the paste thread is still to type
+    bool pasting = false;   ///< under pasteLock: the paste thread runs
+    std::atomic<bool> pasteStop{false};
+    std::atomic<int> pasteMarks{0};
     // Logon script.
     std::atomic<bool> scriptRunning{false};
     std::atomic<bool> scriptCancelled{false};
     std::atomic<bool> scriptThread{false};  ///< the script's thread has not ended yet
     std::atomic<HWND> scriptDialog{0};
     int scriptSeconds = 0;
-    // Host print: collected here for the printing code.
-    std::mutex printLock;
-    std::string hostPrintDocument;
-    int hostPrintDocuments = 0;
+    // Printing and capture.
+    HostPrinter hostPrinter;
+    Capture capture;
 
     emu::Emulation& emulation(USHORT type);
 };
@@ -75,6 +97,9 @@ void RegisterTerminalClass(HAB hab);
 /// Creates the standard frame, invisible; the client's creation starts the
 /// session's threads. The terminal outlives the window.
 HWND CreateTerminalWindow(Terminal& t);
+/// Start-up step 8: colours, window position and font; the frame fits and
+/// shows itself.
+void LoadWindowSettings(Terminal& t);
 /// Posts a message, retrying every 100 ms until the queue takes it (or the
 /// window is gone).
 void PostRetry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -283,10 +283,14 @@ TEST(TrackInfo, TheUserSizesTheFrameInWholeCellsWithinItsLimits) {
         EXPECT_EQ(cols, d.cols) << d.cx;
         EXPECT_EQ(rows, d.rows) << d.cy;
     }
-    // The program's own size is its own.
+    // The program's own size is its own, also beyond the limits the user's sizing has.
     WinSetWindowPos(f.frame, 0, 0, 0, f.ncx + 100, f.ncy + 50, SWP_SIZE);
     WinTestProcessEvents();
     EXPECT_EQ(f.clientPos().cx, 100);
+    WinSetWindowPos(f.frame, 0, 0, 0, f.ncx + 90 * kCellX, f.ncy + 30 * kCellY, SWP_SIZE);
+    WinTestProcessEvents();
+    EXPECT_EQ(f.clientPos().cx, 90 * kCellX);
+    EXPECT_EQ(f.clientPos().cy, 30 * kCellY);
 }
 
 TEST(TrackInfo, TrackingAFrameFollowsTheGridAndLimitsAndShowsAnOutline) {

@@ -17,8 +17,7 @@ KeyMessage vkey(std::uint16_t vk, std::uint16_t flags = 0, char c = 0) {
     return KeyMessage{f, 1, 0, static_cast<std::uint8_t>(c), vk};
 }
 const KeyMessage kEnter = vkey(VK_NEWLINE, 0, '\r');
-const KeyMessage kRightCtrl{KC_VIRTUALKEY | KC_SCANCODE | KC_CTRL, 1, emu::SCAN_RIGHT_CTRL, 0,
-                            VK_CTRL};
+const KeyMessage kRightCtrl{KC_VIRTUALKEY | KC_SCANCODE | KC_CTRL, 1, SCAN_RIGHTCTRL, 0, VK_CTRL};
 const KeyMessage kLeftCtrl{KC_VIRTUALKEY | KC_SCANCODE | KC_CTRL, 1, 29, 0, VK_CTRL};
 
 struct Row {

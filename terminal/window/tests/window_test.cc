@@ -4,25 +4,15 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "platform/kernel/threads.h"
-#include "platform/profile/profile.h"
-#include "platform/window/testing.h"
-#include "terminal/session/tests/session_support.h"
-#include "terminal/window/ids.h"
-#include "terminal/window/terminal_window.h"
 #include "terminal/window/tests/window_fixture.h"
 
 using namespace twy;
 using twytest::Child;
 using twytest::Isolated;
-using twytest::Window;
 
 namespace {
+
+using twytest::Window;
 
 TEST_F(Window, ConnectRunsTheLogonScriptAcrossRows) {
     useProfile(TYPE_ANSI, {"ada\\r", "Password:", "secret\\r", ""});

@@ -1,8 +1,0 @@
-// Menus, accelerators and dialog templates of the terminal window.
-#pragma once
-
-namespace twy {
-
-void DefineResources();
-
-}  // namespace twy
