@@ -68,7 +68,7 @@ class Tracker : public QObject {
                                                                   : r.center().y());
             QCursor::setPos(p);
         }
-        origin_ = QCursor::pos();
+        origin_ = pointer_ = QCursor::pos();
         outline_.place(qtRect(start_));
         outline_.show();
     }
@@ -85,7 +85,12 @@ class Tracker : public QObject {
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
             case QEvent::MouseMove: {
-                QPoint d = static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - origin_;
+                // Qt also sends moves where the pointer already is (after a window
+                // shows under it); those must not undo the keys' moves.
+                QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+                if (at == pointer_) return true;
+                pointer_ = at;
+                QPoint d = at - origin_;
                 offset(d.x(), -d.y(), true);
                 return true;
             }
@@ -203,6 +208,7 @@ class Tracker : public QObject {
     RECTL start_;
     QEventLoop* loop_;
     QPoint origin_;
+    QPoint pointer_;  // where the last pointer move was
     LONG dx_ = 0, dy_ = 0;
     Outline outline_;
 };

@@ -37,7 +37,14 @@ MRESULT EXPENTRY Client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             RECTL r;
             if (WinTestQueryTrackRect(&r)) gOutlines.push_back(r);
             for (USHORT vk : gTrackKeys) {
-                WinTestKey(hwnd, vk, 0, 0);
+                if (vk == 0) {  // the pointer "moves" where it is, as after a window shows
+                    POINTL p;
+                    WinQueryPointerPos(HWND_DESKTOP, &p);
+                    WinMapWindowPoints(HWND_DESKTOP, hwnd, &p, 1);
+                    WinTestMouse(hwnd, WM_MOUSEMOVE, p.x, p.y);
+                } else {
+                    WinTestKey(hwnd, vk, 0, 0);
+                }
                 if (WinTestQueryTrackRect(&r)) gOutlines.push_back(r);
             }
             return nullptr;
@@ -296,7 +303,7 @@ TEST(TrackInfo, TheUserSizesTheFrameInWholeCellsWithinItsLimits) {
 TEST(TrackInfo, TrackingAFrameFollowsTheGridAndLimitsAndShowsAnOutline) {
     CellFrame f;
     SWP start = f.pos();
-    gTrackKeys = {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_NEWLINE};
+    gTrackKeys = {VK_RIGHT, VK_RIGHT, 0, VK_DOWN, VK_NEWLINE};
     gOutlines.clear();
     WinPostMsg(f.client, UM_TRACKKEYS, nullptr, nullptr);
     ASSERT_TRUE(WinSendMsg(f.frame, WM_TRACKFRAME, MPFROMLONG(TF_RIGHT | TF_BOTTOM), nullptr));
@@ -305,10 +312,12 @@ TEST(TrackInfo, TrackingAFrameFollowsTheGridAndLimitsAndShowsAnOutline) {
     EXPECT_EQ(now.cy, start.cy + kCellY) << "the bottom edge went down";
     EXPECT_EQ(now.y, start.y - kCellY);
     EXPECT_EQ(now.x, start.x);
-    ASSERT_EQ(gOutlines.size(), 4u) << "the outline shows until Enter";
+    ASSERT_EQ(gOutlines.size(), 5u) << "the outline shows until Enter";
     EXPECT_EQ(gOutlines[0].xRight - gOutlines[0].xLeft, start.cx);
     EXPECT_EQ(gOutlines[2].xRight - gOutlines[2].xLeft, start.cx + 2 * kCellX);
-    EXPECT_EQ(gOutlines[3].yTop - gOutlines[3].yBottom, start.cy + kCellY);
+    EXPECT_EQ(gOutlines[3].xRight - gOutlines[3].xLeft, start.cx + 2 * kCellX)
+        << "a pointer event where the pointer is keeps the keys' moves";
+    EXPECT_EQ(gOutlines[4].yTop - gOutlines[4].yBottom, start.cy + kCellY);
     RECTL none;
     EXPECT_FALSE(WinTestQueryTrackRect(&none)) << "gone after the tracking";
 
