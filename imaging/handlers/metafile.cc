@@ -10,6 +10,7 @@
 // own coordinates it would fall outside the bitmap unless it began at 0, 0.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -110,6 +111,9 @@ HBITMAP MetafileLoad(HFORMAT format, HFILE file, PVOID) {
     const std::int64_t width = std::int64_t{box.xRight} - box.xLeft + 1;
     const std::int64_t height = std::int64_t{box.yTop} - box.yBottom + 1;
     if (width <= 0 || height <= 0) return NoBitmap(format, FMTERR_BOUNDARY);
+    // The picture is moved by minus its lower left corner, which must be representable.
+    constexpr LONG kLowest = std::numeric_limits<LONG>::min();
+    if (box.xLeft == kLowest || box.yBottom == kLowest) return NoBitmap(format, FMTERR_BOUNDARY);
 
     const POINTL corner{box.xLeft, box.yBottom}, back{-box.xLeft, -box.yBottom};
     MATRIXLF matrix;
