@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/font_leaks.h"
 #include "terminal/emulation/colour_map.h"
 #include "terminal/emulation/emulation.h"
 #include "terminal/emulation/vio_screen.h"
@@ -75,11 +76,6 @@ int FuzzEmulation(std::uint16_t type, const std::uint8_t* data, std::size_t size
 }
 
 }  // namespace
-
-// The font library keeps caches it never frees.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
-}
 
 // The application and the font tables (whose caches the font library never
 // frees) are set up once, before the runs whose leaks count.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/font_leaks.h"
 #include "imaging/handlers/handler.h"
 #include "platform/window/window.h"
 
