@@ -9,8 +9,8 @@
 #include <set>
 
 #include "debugger/dap/call_stack.h"
+#include "debugger/engine/at_pause.h"
 #include "debugger/engine/engine.h"
-#include "debugger/engine/inspect.h"
 #include "debugger/engine/macro_file.h"
 #include "debugger/engine/syntax_check.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/engine/inspect.h"
+#include "debugger/engine/at_pause.h"
 
 class VariableTree {
   public:

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/engine/at_pause.h"
 #include "debugger/engine/engine.h"
-#include "debugger/engine/inspect.h"
 #include "debugger/engine/macro_file.h"
 #include "debugger/engine/syntax_check.h"
 #include "debugger/tests/isolated_env.h"

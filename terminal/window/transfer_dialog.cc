@@ -50,11 +50,12 @@ char currentDrive() {
 }
 
 // The names a search finds with these attributes, in order.
-APIRET find(const std::string& spec, ULONG attributes, std::vector<FILEFINDBUF3>& out) {
+APIRET find(const std::string& pattern, ULONG attributes, std::vector<FILEFINDBUF3>& out) {
     HDIR dir = HDIR_CREATE;
     FILEFINDBUF3 buf[16];
     ULONG count = 16;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, attributes, buf, sizeof buf, &count, FIL_STANDARD);
+    APIRET rc =
+        DosFindFirst(pattern.c_str(), &dir, attributes, buf, sizeof buf, &count, FIL_STANDARD);
     while (rc == NO_ERROR) {
         auto* p = reinterpret_cast<const std::uint8_t*>(buf);
         for (ULONG i = 0; i < count; ++i) {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace handlers_test;
 
-struct GifSpec {
+struct GifPicture {
     USHORT width = 4, height = 2;
     int minimumCodeSize = 2;
     std::vector<BYTE> pels;         // colour indices, rows from the top (file order)
@@ -66,7 +66,7 @@ int TableBits(std::size_t bytes) {
     return bits;
 }
 
-std::string MakeGif(const GifSpec& s) {
+std::string MakeGif(const GifPicture& s) {
     std::string g = "GIF89a";
     auto le16 = [&](unsigned v) {
         g += static_cast<char>(v & 0xFF);
@@ -113,10 +113,10 @@ std::string RgbOf(const std::vector<BYTE>& table, const std::vector<BYTE>& pels)
 
 class Gif : public Handlers {
   protected:
-    std::string decode(const GifSpec& spec) {
-        HBITMAP b = load(put("T" + std::to_string(n_++) + ".GIF", MakeGif(spec)));
+    std::string decode(const GifPicture& picture) {
+        HBITMAP b = load(put("T" + std::to_string(n_++) + ".GIF", MakeGif(picture)));
         if (b == 0) return "<failed>";
-        EXPECT_EQ(Shape(b), (std::vector<ULONG>{spec.width, spec.height, 24}));
+        EXPECT_EQ(Shape(b), (std::vector<ULONG>{picture.width, picture.height, 24}));
         std::string rgb = Rgb(b);
         GpiDeleteBitmap(b);
         return rgb;
@@ -125,7 +125,7 @@ class Gif : public Handlers {
 };
 
 TEST_F(Gif, FourColoursStartWithThreeBitCodesInAnySubBlocks) {
-    GifSpec s;
+    GifPicture s;
     s.width = 7;
     s.height = 5;
     for (int i = 0; i < 35; ++i) s.pels.push_back(static_cast<BYTE>((i * 7 / 3) % 4));
@@ -138,7 +138,7 @@ TEST_F(Gif, FourColoursStartWithThreeBitCodesInAnySubBlocks) {
 }
 
 TEST_F(Gif, WidthsGrowToTwelveBitsAndStay) {
-    GifSpec s;
+    GifPicture s;
     s.width = 80;
     s.height = 60;  // 4800 codes: the table fills, the codes stay at 12 bits
     s.minimumCodeSize = 8;
@@ -154,7 +154,7 @@ TEST_F(Gif, InterlacedRowsTakeTheirPassesPlaces) {
     for (ULONG n = 0; n < 16; ++n) EXPECT_EQ(InterlacedRow(n, 16), kOrder[n]);
     EXPECT_EQ(InterlacedRow(2, 3), 1u) << "passes that have no row are left out";
 
-    GifSpec s;
+    GifPicture s;
     s.width = 2;
     s.height = 16;
     s.interlaced = true;
@@ -169,7 +169,7 @@ TEST_F(Gif, InterlacedRowsTakeTheirPassesPlaces) {
 }
 
 TEST_F(Gif, ColourTables) {
-    GifSpec s;
+    GifPicture s;
     s.width = 4;
     s.height = 1;
     s.pels = {0, 1, 2, 3};
@@ -181,7 +181,7 @@ TEST_F(Gif, ColourTables) {
 }
 
 TEST_F(Gif, BlocksBeforeTheImage) {
-    GifSpec s;
+    GifPicture s;
     s.width = 2;
     s.height = 1;
     s.pels = {1, 2};
@@ -197,7 +197,7 @@ TEST_F(Gif, BlocksBeforeTheImage) {
 }
 
 TEST_F(Gif, DataThatEndEarlyKeepTheRowsTheyReached) {
-    GifSpec s;
+    GifPicture s;
     s.width = 4;
     s.height = 4;
     s.globalTable = kFour;
@@ -217,7 +217,7 @@ TEST_F(Gif, DataThatEndEarlyKeepTheRowsTheyReached) {
 }
 
 TEST_F(Gif, ImpossibleStartsFail) {
-    GifSpec s;
+    GifPicture s;
     s.pels = std::vector<BYTE>(8, 1);
     s.globalTable = kFour;
     for (int size : {0, 9, 12}) {

@@ -1,4 +1,4 @@
-#include "debugger/engine/inspect.h"
+#include "debugger/engine/at_pause.h"
 
 #include "debugger/engine/run_state.h"
 #include "platform/rexx/rexx.h"
