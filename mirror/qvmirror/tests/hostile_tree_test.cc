@@ -238,6 +238,11 @@ TEST_F(QvHostile, UnreadableEntriesAreReportedAndTheirCopiesKept) {
     if (asRoot && std::system("setpriv --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "setpriv is needed to run as another user";
     }
+    const std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                              std::string(TESSARO_BIN_DIR) + "/qvmirror' --version >/dev/null 2>&1";
+    if (asRoot && std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << "another user cannot run the build here (a private folder above it)";
+    }
     spit(src / "a.txt", "a");
     spit(src / "locked" / "secret.txt", "s");
     spit(src / "listonly" / "hidden.txt", "h");
