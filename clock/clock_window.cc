@@ -61,9 +61,15 @@ void Refresh(const DATETIME& now) {
     WinInvalidateRect(v.client, nullptr, FALSE);
 }
 
+std::optional<DATETIME> gFrozen;
+
 void RefreshNow() {
     DATETIME now{};
-    DosGetDateTime(&now);
+    if (gFrozen) {
+        now = *gFrozen;
+    } else {
+        DosGetDateTime(&now);
+    }
     Refresh(now);
 }
 
@@ -229,6 +235,10 @@ void ClockEnd() {
 const ClockView& ClockQueryView() {
     static const ClockView none;
     return gApp ? gApp->view : none;
+}
+
+void ClockFreezeAt(const DATETIME* now) {
+    gFrozen = now ? std::optional<DATETIME>(*now) : std::nullopt;
 }
 
 void ClockRefreshAt(const DATETIME& now) {

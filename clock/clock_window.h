@@ -37,5 +37,9 @@ struct ClockView {
 const ClockView& ClockQueryView();
 /// Refreshes as at the given moment (tests use it to reach the quarters).
 void ClockRefreshAt(const DATETIME& now);
+/// Makes the clock's own refreshes read this moment instead of the system
+/// clock (nullptr: the system clock again), so that a test's sounds do not
+/// depend on when it runs.
+void ClockFreezeAt(const DATETIME* now);
 
 }  // namespace horaview

@@ -70,12 +70,16 @@ class ClockTest : public ::testing::Test {
         WinSetMessageBoxHook(RecordBox, nullptr);
         ToneRecordingStart();
         ToneRecordingTake();
+        // Off the quarters: a refresh of the real clock at one would sound.
+        const DATETIME quiet = At(14, 7, 30);
+        ClockFreezeAt(&quiet);
     }
     void TearDown() override {
         ClockEnd();
         WinSetMessageBoxHook(nullptr, nullptr);
         WinSetDialogHook(nullptr, nullptr);
         ToneRecordingStop();
+        ClockFreezeAt(nullptr);
         std::filesystem::remove_all(dir_);
     }
     // A condition that never comes fails the test within seconds.
