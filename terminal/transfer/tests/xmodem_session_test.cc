@@ -147,8 +147,11 @@ TEST_F(XmodemSession, SendsToLrzszAndOurOwnReceiverInEveryMode) {
 TEST_F(XmodemSession, CancelSendsTheAbortSequenceAndGivesTheLineBack) {
     const std::string log = dir_ + "/line.log", source = dir_ + "/source.bin";
     WriteFile(source, "data");
-    // A silent receiver that records the line, then talks to the screen.
-    connect("sh -c 'head -c 12 > " + log + "; echo back'");
+    // A silent receiver that records the line, then talks to the screen as a
+    // host would, a moment later: on a pipe its answer could otherwise come
+    // before the transfer's clean-up gave the line back (a serial line takes
+    // longer to carry the abort sequence alone).
+    connect("sh -c 'head -c 12 > " + log + "; sleep 0.5; echo back'");
     QueueClient client(session->names());
     TransferRequest r;
     r.command = 'S';
