@@ -315,10 +315,12 @@ TEST_F(Transfers, XmodemFromTheMenuAndTheQuestionWhileAnotherTransferRuns) {
     WinSendMsg(t.transfers.progress, WM_COMMAND, MPFROMSHORT(IDC_XFERCANCEL), nullptr);
 
     // A transfer of another requester holds the session: the menu asks whether to abort it.
-    connect(kSimulator + " " + log_ + " " + hostDir_ + " --silent");
+    // (The port is still open on the peer's line: the new line is there once its host spoke.)
+    simulator("--silent");
     QueueClient other(t.session->names());
     other.send(request('R', dir_ + "/out.bin", "data"));
-    ASSERT_TRUE(pumpUntil([&] { return hostLog().find("line XFER$PGM") != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return hostLog().find("line XFER$PGM") != std::string::npos; }))
+        << hostLog();
     std::string asked;
     WinSetMessageBoxHook(
         [](PCSZ text, PCSZ title, ULONG style, void* user) -> ULONG {
