@@ -77,7 +77,8 @@ class Service {
     void OnPeer(const PeerPtr& p, uint32_t events);
     void ReadPeer(const PeerPtr& p, bool all);
     bool Handle(const PeerPtr& p, std::string packet);
-    void Drop(const PeerPtr& p);
+    /// Takes the peer by value: the caller's reference may be the chain's own.
+    void Drop(PeerPtr p);
     void Send(const PeerPtr& p, std::string packet);
     void Flush(const PeerPtr& p);
     void Feed(const PeerPtr& m);
@@ -231,7 +232,7 @@ bool Service::Handle(const PeerPtr& p, std::string packet) {
     return false;
 }
 
-void Service::Drop(const PeerPtr& p) {
+void Service::Drop(PeerPtr p) {
     if (p->gone) return;
     p->gone = true;
     const int fd = p->fd.get();
@@ -359,7 +360,7 @@ int Service::StageLevel(size_t stage) const {
 
 void Service::Deliver(size_t stage, std::string packet) {
     if (stage < chain_.size()) {
-        const PeerPtr& m = chain_[stage];
+        const PeerPtr m = chain_[stage];  // a failed send drops it from the chain
         if (HasFlag(packet, MONFLAG_CLOSE)) ++m->closesIn;
         m->queued.push_back(std::move(packet));
         Feed(m);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/kernel/errors.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/named_objects.h"
+#include "platform/kernel/port_protocol.h"
 #include "platform/kernel/printer_ports.h"
 #include "platform/kernel/tests/helper_child.h"
 #include "platform/profile/profile.h"
@@ -229,6 +231,34 @@ TEST_F(PrinterPorts, AKilledMonitorLeavesTheChainAndThePortWorksOn) {
     EXPECT_EQ(Read(device()), all.substr(3246));
     EXPECT_EQ(Job("next", "after"), "0 0");
     EXPECT_EQ(Read(device()), all.substr(3246) + "after");
+}
+
+// A monitor that asked for a record and stopped reading before it hung up:
+// the service's send to it fails in the middle of handing a record on.
+TEST_F(PrinterPorts, AMonitorGoneWhileARecordIsHandedToItLeavesThePortWorking) {
+    using namespace tessaro::kernel;
+    HMONITOR starter = 0;  // starts the service and keeps it up
+    ASSERT_EQ(DosMonOpen("LPT1", &starter), NO_ERROR);
+    Fd c;
+    pid_t peer = 0;
+    ASSERT_EQ(ConnectName(Kind::Port, "LPT1", &c, &peer), NO_ERROR);
+    auto ask = [&](std::string packet) {
+        EXPECT_EQ(send(c.get(), packet.data(), packet.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(packet.size()));
+        char answer[8];
+        pollfd p{c.get(), POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 5000), 1);
+        EXPECT_EQ(recv(c.get(), answer, sizeof answer, 0), 5);
+        EXPECT_EQ(answer[0], port::kAnswer);
+    };
+    ask({port::kHello, static_cast<char>(port::kRoleMonitor), static_cast<char>(port::kVersion)});
+    ask(std::string{port::kRegister, 0, 0, 1, 0});
+    ASSERT_EQ(send(c.get(), &port::kNext, 1, MSG_NOSIGNAL), 1);
+    ASSERT_EQ(shutdown(c.get(), SHUT_RD), 0);
+    EXPECT_EQ(Job("t", "still printed"), "0 0");
+    EXPECT_EQ(Read(device()), "still printed");
+    c = Fd();
+    EXPECT_EQ(DosMonClose(starter), NO_ERROR);
 }
 
 TEST_F(PrinterPorts, AKilledWriterEndsItsJobAndTheNextWriterGoesOn) {

@@ -130,14 +130,17 @@ TEST_F(Programs, AMonitorKilledMidJobLeavesThePortWorking) {
     std::string big;
     while (big.size() < 20'000'000)
         big += "a line of text in a long job that the monitor converts\n";
-    const pid_t copy = Spawn({Bin("lptcopy"), File("big.txt", big), "LPT1"});
+    const pid_t copy = Spawn({Bin("lptcopy"), File("big.txt", big), "LPT1"}, dir_ + "/copy.log");
     std::error_code ec;
-    for (int i = 0; i < 3000 && std::filesystem::file_size(device(), ec) < 1'000'000; ++i)
-        std::this_thread::sleep_for(2ms);
+    auto written = [&] {  // 0 until the job has reached the device
+        const auto n = std::filesystem::file_size(device(), ec);
+        return ec ? 0 : n;
+    };
+    for (int i = 0; i < 3000 && written() < 1'000'000; ++i) std::this_thread::sleep_for(2ms);
     kill(monitor_, SIGKILL);
     waitpid(monitor_, nullptr, 0);
     monitor_ = -1;
-    EXPECT_EQ(Wait(copy), 0) << "the job goes on without the monitor";
+    EXPECT_EQ(Wait(copy), 0) << "the job goes on without the monitor: " << Read(dir_ + "/copy.log");
     const auto size = std::filesystem::file_size(device(), ec);
     EXPECT_GT(size, big.size() / 2);
     ASSERT_EQ(Copy(File("after.txt", "straight to the device\n")), 0);
