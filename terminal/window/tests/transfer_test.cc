@@ -297,6 +297,18 @@ TEST_F(Transfers, ReceiveFromTheMenuShowsTheProgressDialog) {
     EXPECT_EQ(t.transfers.remembered.hostFile, "menu file");
 }
 
+// The status records waiting for a requester, as "kind:text" words.
+std::string StatusTexts(QueueClient& c) {
+    std::string all;
+    std::vector<std::uint8_t> block;
+    while (c.tryRead(block)) {
+        if (block.size() != kTransferStatusSize) continue;
+        const TransferStatus s = ReadTransferStatus(block.data());
+        all += std::string(1, s.kind) + ":" + s.text + " ";
+    }
+    return all;
+}
+
 TEST_F(Transfers, XmodemFromTheMenuAndTheQuestionWhileAnotherTransferRuns) {
     const std::string content = EveryByte(10);
     WriteFile(dir_ + "/source.bin", content);
@@ -313,6 +325,10 @@ TEST_F(Transfers, XmodemFromTheMenuAndTheQuestionWhileAnotherTransferRuns) {
     EXPECT_EQ(ReadFile(dir_ + "/peer.bin"),
               content + std::string(1024 - content.size() % 1024, '\0'));
     WinSendMsg(t.transfers.progress, WM_COMMAND, MPFROMSHORT(IDC_XFERCANCEL), nullptr);
+    // Cancelled before its end, the transfer drains the line a moment longer;
+    // a request that came meanwhile would be read and dropped by it.
+    ASSERT_TRUE(pumpUntil([&] { return !t.session->requests().ownRequest.load(); }, 20))
+        << "the transfer did not end";
 
     // A transfer of another requester holds the session: the menu asks whether to abort it.
     // (The port is still open on the peer's line: the new line is there once its host spoke.)
@@ -320,7 +336,8 @@ TEST_F(Transfers, XmodemFromTheMenuAndTheQuestionWhileAnotherTransferRuns) {
     QueueClient other(t.session->names());
     other.send(request('R', dir_ + "/out.bin", "data"));
     ASSERT_TRUE(pumpUntil([&] { return hostLog().find("line XFER$PGM") != std::string::npos; }))
-        << hostLog();
+        << "host log: " << hostLog() << "\nscreen: " << ScreenText(t)
+        << "\nstatuses: " << StatusTexts(other);
     std::string asked;
     WinSetMessageBoxHook(
         [](PCSZ text, PCSZ title, ULONG style, void* user) -> ULONG {
